@@ -1,0 +1,104 @@
+// Batch compilation: a wildcard source or an "@" list file compiles every named file in a child
+// compilation of its own, one after the other.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diagnostics/diagnostics.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "source/files.h"
+#include "source/lexer.h"
+
+namespace qbx::driver {
+
+using diagnostics::format;
+
+namespace {
+
+constexpr int list_line_capacity = 254;  // a list-file line holds at most 253 characters
+
+void refuse_long_name(const std::string& name) {
+    diagnostics::report_without_position(305, format("File name too long: '%s'", {name.c_str()}));
+}
+
+// The names of a list file, one a line; empty lines are skipped.
+void read_list_file(const char* list_name, std::vector<std::string>& names) {
+    source::open_source_file(nullptr, list_name);
+    char line[list_line_capacity];
+    for (;;) {
+        int32_t length = source::read_line(line, list_line_capacity);
+        if (length < 0) break;
+        int32_t c = source::current_char();
+        if (length == list_line_capacity - 1 && c != '\n' && c != '\r' && c != source::end_of_source)
+            refuse_long_name(line);
+        if (length > 0) names.emplace_back(line, static_cast<size_t>(length));
+    }
+}
+
+// The names a pattern matches, skipping directories and hidden files. A name without "." gets one,
+// so that the child adds no default extension.
+bool search_directory(const char* pattern, std::vector<std::string>& names) {
+    for (const platform::DirectoryEntry& entry : platform::find_files(pattern)) {
+        if (entry.directory || entry.hidden) continue;
+        names.push_back(entry.name);
+        if (entry.name.find('.') == std::string::npos) names.back() += '.';
+    }
+    return !names.empty();
+}
+
+}  // namespace
+
+void run_batch(const char* own_path) {
+    DriverState& d = driver_state;
+    diagnostics::write_line_at_line_start("Compiling multiple files...");
+
+    std::vector<std::string> names;
+    char directory[name_capacity];
+    if (d.source_name[0] == '@') {
+        // The names of a list file are taken relative to the list file's directory.
+        const char* list_name = d.source_name + 1;
+        std::string with_dot = std::string(list_name) + ".";
+        if (with_dot.size() >= static_cast<size_t>(name_capacity)) refuse_long_name(with_dot);
+        directory_part(list_name, directory);
+        read_list_file(with_dot.c_str(), names);
+    } else {
+        directory_part(d.source_name, directory);
+        if (!search_directory(d.source_name, names))
+            diagnostics::report_without_position(313, format("No files matching: '%s'", {d.source_name}));
+    }
+
+    std::vector<std::string> argv;
+    argv.emplace_back(own_path);
+    for (const char* p = d.define_list; *p != 0;) {
+        while (*p == ' ') ++p;
+        const char* start = p;
+        while (*p != 0 && *p != ' ') ++p;
+        if (p > start) argv.emplace_back(start, static_cast<size_t>(p - start));
+    }
+    argv.emplace_back("-q");
+    size_t source_entry = argv.size();
+    argv.emplace_back();
+    if (d.output_name[0] != 0) {
+        char output_directory[name_capacity];
+        directory_part(d.output_name, output_directory);
+        argv.emplace_back(output_directory);
+    }
+
+    for (const std::string& name : names) {
+        argv[source_entry] = std::string(directory) + name;
+        if (argv[source_entry].size() >= static_cast<size_t>(name_capacity)) refuse_long_name(argv[source_entry]);
+        platform::flush_stdout();
+        int error = 0;
+        if (platform::run_and_wait(argv, error) < 0) {
+            char line[name_capacity + 64];
+            int length = std::snprintf(line, sizeof line, "error %d on %s\n", error, own_path);
+            if (length > static_cast<int>(sizeof line) - 1) length = static_cast<int>(sizeof line) - 1;
+            platform::write_stdout(line, static_cast<size_t>(length < 0 ? 0 : length));
+            break;
+        }
+    }
+}
+
+}  // namespace qbx::driver

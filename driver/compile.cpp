@@ -1,0 +1,79 @@
+// One compilation, phase by phase in its fixed order, and the end of the process.
+#include <cstring>
+
+#include "diagnostics/diagnostics.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "source/files.h"
+#include "source/lexer.h"
+#include "symbols/symbols.h"
+
+namespace qbx::driver {
+
+namespace {
+
+// Opens the main source under its resolved name and prints its "File: " line.
+void open_main_source() {
+    resolve_source_name();
+    source::open_source_file(nullptr, driver_state.source_name);
+    driver_state.source_opened = true;
+    source::source_state.main_source = 1;
+    diagnostics::write_line_at_line_start("");
+    diagnostics::write_at_line_start("File: ");
+    diagnostics::write_text(driver_state.source_name);
+    diagnostics::diagnostics_state.open_line = true;
+    diagnostics::diagnostics_state.last_file = 0;
+}
+
+// The top-level loop. Until the declarations are parsed, the source is read token by token to its
+// end, so that every lexical diagnostic is given.
+void compile_unit() {
+    source::next_token();
+    diagnostics::write_at_line_start("Compiling...");
+    diagnostics::diagnostics_state.open_line = true;
+    while (source::token().code != source::tok::end_of_file) source::next_token();
+}
+
+// What follows the last source line: publics, key tables, the unused-name check of the global
+// scope, global fixups and menu hints.
+void finish_unit() {
+    symbols::symbol_state.scope_state = 0;
+    symbols::end_scope(true);
+}
+
+}  // namespace
+
+void compile() {
+    DriverState& d = driver_state;
+    if (d.options.burn_in || d.options.separate_files) symbols::symbol_state.ui_macro->value = 1;
+    open_main_source();
+    resolve_output_names();
+    resolve_map_name();
+    compile_unit();
+    finish_unit();
+}
+
+// The end sequence: runs once, also after a fatal error.
+void end_process() {
+    DriverState& d = driver_state;
+    if (d.ending) return;
+    d.ending = true;
+    try {
+        source::close_all();
+    } catch (const diagnostics::FatalStop&) {
+    }
+    try {
+        // A stale output of an unsuccessful compilation must not survive it.
+        if (diagnostics::diagnostics_state.exit_status >= 2 && d.source_opened && !d.output_opened &&
+            !d.options.burn_in && d.output_name[0] != 0)
+            source::delete_file(d.output_name);
+    } catch (const diagnostics::FatalStop&) {
+    }
+    if (diagnostics::diagnostics_state.open_line) {
+        diagnostics::end_line();
+        diagnostics::diagnostics_state.open_line = false;
+    }
+    platform::flush_stdout();
+}
+
+}  // namespace qbx::driver

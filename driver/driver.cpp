@@ -1,0 +1,255 @@
+// The entry: start-up, the command line, the run modes and the end of the process.
+#include "driver/driver.h"
+
+#include <cstring>
+
+#include "diagnostics/diagnostics.h"
+#include "platform/platform.h"
+#include "source/files.h"
+#include "source/lexer.h"
+#include "symbols/symbols.h"
+#include "symbols/vocabulary.h"
+
+namespace qbx::driver {
+
+using diagnostics::format;
+
+DriverState driver_state;
+
+void compile();       // compile.cpp
+void end_process();   // compile.cpp
+void run_batch(const char* own_path);  // batch.cpp
+
+void reset_all() {
+    diagnostics::reset();
+    source::reset_files();
+    source::reset_lexer();
+    symbols::reset();
+    driver_state = DriverState{};
+}
+
+namespace {
+
+constexpr int answer_capacity = 253;  // characters of an answer to a question
+constexpr int choice_capacity = 9;    // characters of the menu choice
+constexpr int define_name_limit = 65; // characters of a -d name that count
+
+enum class RunMode { usage, batch, menu, compile, quit };
+
+constexpr const char* usage_lines[] = {
+    "",
+    "Syntax:  QBX32 [options] <source> [<macro>]",
+    "",
+    "source      - Macro source or interface filename.",
+    "              If standalone macro, default extension is '.s'",
+    "              If burning in a new configuration, default extension is '.ui'",
+    "macro       - Optional macro filename. Default is <source> with .mac extension",
+    "",
+    "                               Options",
+    "",
+    "-b[Editor]  - Burn-in new interface into the editor",
+    "              [Editor] is optional filename of OXE executable",
+    "              Default is 'vc32.exe'",
+    "-s[Path]    - Same as -b, except the interface is written to disk",
+    "              [Path] is optional path of where to write the interface",
+    "-m[Mapfile] - Generate map file",
+    "              [Mapfile] is optional name of map file",
+    "              Default is <source> with '.map' extension",
+    "-dSym[=Val] - Define symbol Sym and optionally define to constant value Val",
+    "-v          - Generate macro debugger information",
+    "-!          - No prompting",
+    "-? or /?    - Show Syntax",
+};
+
+void print_usage() {
+    for (const char* line : usage_lines) diagnostics::write_line_at_line_start(line);
+}
+
+void raise_status(int status) {
+    int& exit_status = diagnostics::diagnostics_state.exit_status;
+    if (exit_status < status) exit_status = status;
+}
+
+// Copies a file name into its buffer; a name that does not fit is refused, never cut.
+void copy_name(char* buffer, const char* name) {
+    if (std::strlen(name) >= static_cast<size_t>(name_capacity))
+        diagnostics::report_without_position(305, format("File name too long: '%s'", {name}));
+    std::strcpy(buffer, name);
+}
+
+// An argument is an option when it starts with "-", or with "/" and holds no other "/" (so that an
+// absolute path is a file name).
+bool is_option(const char* arg) {
+    if (arg[0] == '-') return true;
+    return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+}
+
+// -dSym[=Val]: declares Sym as an integer constant and remembers the option for child compilations.
+bool define_symbol(const char* text) {
+    char name[define_name_limit + 1];
+    int n = 0;
+    const char* p = text;
+    for (; *p != 0 && *p != '='; ++p)
+        if (n < define_name_limit) name[n++] = *p;
+    name[n] = 0;
+    if (n == 0) return false;
+
+    int32_t value = 1;
+    if (*p == '=') {
+        const char* digits = p + 1;
+        int32_t length = static_cast<int32_t>(std::strlen(digits));
+        if (source::convert_number(digits, length, value) != length)
+            diagnostics::report(205, {diagnostics::diagnostics_state.last_file, 0, 0}, "invalid number");
+    }
+    symbols::declare_command_line_constant(name, value);
+
+    char* list = driver_state.define_list;
+    size_t used = std::strlen(list);
+    size_t needed = 3 + std::strlen(text);  // a blank, "-d" and the option's text
+    if (used + needed >= static_cast<size_t>(define_list_capacity)) return false;
+    std::strcat(list, " -d");
+    std::strcat(list, text);
+    return true;
+}
+
+// Handles one option; false when it is not valid.
+bool handle_option(const char* arg) {
+    Options& o = driver_state.options;
+    char letter = arg[1];
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter + 32);
+    const char* value = letter != 0 ? arg + 2 : arg + 1;
+    switch (letter) {
+    case '!': o.no_prompt = true; return true;
+    case '?': o.show_usage = true; return true;
+    case 'b':
+        o.burn_in = true;
+        if (*value != 0) copy_name(driver_state.editor_name, value);
+        return true;
+    case 's':
+        o.burn_in = o.separate_files = true;
+        if (*value != 0) copy_name(driver_state.editor_name, value);
+        return true;
+    case 'm':
+        o.map_file = true;
+        if (*value != 0) copy_name(driver_state.map_name, value);
+        return true;
+    case 'd': return define_symbol(value);
+    case 'v': o.debug_info = true; return true;
+    case 'q': diagnostics::diagnostics_state.quiet = true; return true;
+    case 'i': source::source_state.keep_system_mode = true; return true;
+    case 'a': o.c_export = true; return true;
+    case 'c': o.config_less = true; return true;
+    case 'x': return true;
+    case '~': o.alternate_burn = true; return true;
+    default: return false;
+    }
+}
+
+RunMode read_command_line(int argc, const char* const* argv) {
+    int i = 1;
+    for (; i < argc && is_option(argv[i]); ++i) {
+        if (!handle_option(argv[i])) {
+            diagnostics::report_without_position(201, format("Invalid option '%s'\n", {argv[i]}));
+            return RunMode::usage;
+        }
+        if (driver_state.options.show_usage) return RunMode::usage;
+    }
+    if (i < argc) copy_name(driver_state.source_name, argv[i++]);
+    if (i < argc) copy_name(driver_state.output_name, argv[i++]);
+    if (i < argc) {
+        diagnostics::write_line_at_line_start("Too many parameters");
+        return RunMode::usage;
+    }
+    if (driver_state.source_name[0] == 0) {
+        if (argc <= 1) return RunMode::menu;
+        diagnostics::write_line_at_line_start("No source file specified");
+        return RunMode::usage;
+    }
+    remove_quotes(driver_state.source_name);
+    remove_quotes(driver_state.output_name);
+    remove_quotes(driver_state.map_name);
+    remove_quotes(driver_state.editor_name);
+    const char* source = driver_state.source_name;
+    if (source[0] == '@' || std::strpbrk(source, "*?") != nullptr) return RunMode::batch;
+    return RunMode::compile;
+}
+
+// Asks a question that offers the current value; an empty answer keeps it. False when nothing was entered.
+bool ask_with_default(const char* question, char* value) {
+    char text[name_capacity + 8];
+    std::strcpy(text, question);
+    if (value[0] != 0) {
+        std::strcat(text, "[");
+        std::strncat(text, value, sizeof text - std::strlen(text) - 3);
+        std::strcat(text, "] ");
+    }
+    char answer[answer_capacity + 1];
+    if (!diagnostics::ask(text, answer, answer_capacity)) return false;
+    copy_name(value, answer);
+    return true;
+}
+
+// The three-choice menu shown when the compiler is started without arguments.
+RunMode run_menu() {
+    for (;;) {
+        diagnostics::write_line_at_line_start("B - Burnin/Configure editor");
+        diagnostics::write_line_at_line_start("C - Compile stand-alone Macro");
+        diagnostics::write_line_at_line_start("? - Show command-line parameters");
+        diagnostics::write_line_at_line_start("");
+        char choice[choice_capacity + 1] = "?";
+        if (!driver_state.options.no_prompt && !diagnostics::ask("Choice: ", choice, choice_capacity))
+            return RunMode::quit;
+        diagnostics::write_line_at_line_start("");
+        switch (choice[0]) {
+        case '?': return RunMode::usage;
+        case 'b':
+        case 'B':
+            driver_state.options.burn_in = true;
+            if (!ask_with_default("Filename of interface file: ", driver_state.source_name)) return RunMode::quit;
+            resolve_editor_name();
+            ask_with_default("Filename of The Trevalon Editor:  ", driver_state.editor_name);
+            resolve_editor_name();
+            return RunMode::compile;
+        case 'c':
+        case 'C':
+            if (!ask_with_default("Name of source file to compile: ", driver_state.source_name))
+                return RunMode::quit;
+            return RunMode::compile;
+        default: break;
+        }
+    }
+}
+
+void start_up() {
+    reset_all();
+    source::build_keyword_table();
+    symbols::build_vocabulary_indexes();
+    if (!platform::stdout_is_terminal()) driver_state.options.no_prompt = true;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv) {
+    start_up();
+    try {
+        RunMode mode = read_command_line(argc, argv);
+        bool from_menu = mode == RunMode::menu;
+        if (from_menu) mode = run_menu();
+        switch (mode) {
+        case RunMode::usage:
+            print_usage();
+            if (!from_menu) raise_status(2);
+            break;
+        case RunMode::batch: run_batch(platform::own_executable(argc > 0 ? argv[0] : "qbx32").c_str()); break;
+        case RunMode::compile: compile(); break;
+        case RunMode::menu:
+        case RunMode::quit: break;
+        }
+    } catch (const diagnostics::FatalStop&) {
+        // The diagnostic is printed; the end sequence below closes and deletes what is left.
+    }
+    end_process();
+    return diagnostics::diagnostics_state.exit_status;
+}
+
+}  // namespace qbx::driver

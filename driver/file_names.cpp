@@ -1,0 +1,143 @@
+// File names: default and forced extensions, full paths, a directory in place of a file name, and
+// the letter case of files that already exist.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/diagnostics.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "source/files.h"
+
+namespace qbx::driver {
+
+namespace {
+
+constexpr size_t longest_name = name_capacity - 1;  // the buffers keep a terminating zero
+constexpr int name_too_long = 305;
+
+// Where the file-name part of a name starts: after its last separator of either kind.
+size_t file_part_start(std::string_view name) {
+    size_t start = name.size();
+    while (start > 0 && !platform::is_separator(name[start - 1])) --start;
+    return start;
+}
+
+// Where the extension starts (its '.'), or npos when the file-name part has none.
+size_t extension_start(std::string_view name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot < file_part_start(name) ? std::string_view::npos : dot;
+}
+
+void store(const std::string& value, char* name) { std::memcpy(name, value.c_str(), value.size() + 1); }
+
+[[noreturn]] void report_too_long(const char* name) {
+    diagnostics::report_without_position(name_too_long, diagnostics::format("File name too long: '%s'", {name}));
+    throw diagnostics::FatalStop{};  // the reporter ends a fatal error itself; this is never reached
+}
+
+// Resolves, and ends the compilation when the result does not fit its buffer.
+void resolve_or_stop(bool force, const char* extension, const char* base, char* name) {
+    if (!resolve(force, extension, base, name)) report_too_long(name[0] != '\0' ? name : base);
+}
+
+}  // namespace
+
+// resolve: name -> full path, with the extension given as default (or forced), a directory taken as
+// the directory of the base's name, and the letter case of an existing file.
+bool resolve(bool force, const char* extension, const char* base, char* name) {
+    std::string path = name;
+    bool ends_with_dot = false;
+    if (path.empty()) {
+        path = base;
+        force = true;
+    } else {
+        ends_with_dot = path.back() == '.';
+    }
+
+    path = platform::full_path(path);
+    // "prog." names the file "prog": the trailing dot only says "no extension". (A part made of dots
+    // alone, "." or "..", has been folded away by now.)
+    if (ends_with_dot) {
+        size_t start = file_part_start(path);
+        size_t end = path.size();
+        while (end > start && path[end - 1] == '.') --end;
+        if (end > start) path.resize(end);
+    }
+
+    if (platform::is_directory(path.c_str())) {
+        if (path.empty() || path.back() != '/') path += '/';
+        std::string_view base_file(base);
+        base_file.remove_prefix(file_part_start(base_file));
+        path += base_file.substr(0, extension_start(base_file));
+        force = true;
+    }
+
+    if (!force && extension_start(path) == std::string::npos && !ends_with_dot) force = true;
+    if (force) {
+        size_t dot = extension_start(path);
+        if (dot != std::string::npos) path.resize(dot);
+        path += extension;
+    }
+
+    std::string on_disk;
+    if (platform::find_ordinary_file(path, &on_disk)) path.replace(file_part_start(path), std::string::npos, on_disk);
+
+    std::erase(path, '"');
+    if (path.size() > longest_name) return false;  // refused whole: a shortened name is another file
+    store(path, name);
+    return true;
+}
+
+void resolve_source_name() {
+    char* name = driver_state.source_name;
+    const source::SourceState& files = source::source_state;
+    // has_extension also decides system mode from the extension, so it goes first.
+    bool given = source::has_extension(name);
+    const char* extension = driver_state.options.burn_in ? ".ui" : files.system_mode ? ".si" : ".s";
+    // Worked on in a copy, so that a refused name stays as it was given.
+    char resolved[name_capacity];
+    std::memcpy(resolved, name, sizeof resolved);
+    if (!given) {
+        if (std::strlen(resolved) + std::strlen(extension) > longest_name) report_too_long(name);
+        std::strcat(resolved, extension);
+    }
+    // Should the name be a directory, the file in it gets the name itself.
+    std::string itself = resolved;
+    if (!resolve(false, extension, itself.c_str(), resolved)) report_too_long(name);
+    std::memcpy(name, resolved, sizeof resolved);
+}
+
+void resolve_output_names() {
+    DriverState& d = driver_state;
+    resolve_or_stop(true, d.options.c_export ? ".c" : ".mac", d.source_name, d.output_name);
+    if (d.options.c_export) {
+        // The header is the C file's name with ".h".
+        std::memcpy(d.header_name, d.output_name, sizeof d.header_name);
+        resolve_or_stop(true, ".h", d.source_name, d.header_name);
+    }
+}
+
+void resolve_map_name() { resolve_or_stop(false, ".map", driver_state.source_name, driver_state.map_name); }
+
+void resolve_editor_name() {
+    resolve_or_stop(true, ".exe", driver_state.default_stem, driver_state.editor_name);
+}
+
+void directory_part(const char* name, char* out) {
+    std::string_view whole(name);
+    std::string directory(whole.substr(0, file_part_start(whole)));
+    for (char& c : directory)
+        if (c == '\\') c = '/';
+    if (directory.size() > longest_name) report_too_long(name);
+    store(directory, out);
+}
+
+void remove_quotes(char* name) {
+    char* to = name;
+    for (const char* from = name; *from != '\0'; ++from)
+        if (*from != '"') *to++ = *from;
+    *to = '\0';
+}
+
+}  // namespace qbx::driver
