@@ -33,7 +33,8 @@ void store(const std::string& value, char* name) { std::memcpy(name, value.c_str
 
 [[noreturn]] void report_too_long(const char* name) {
     diagnostics::report_without_position(name_too_long, diagnostics::format("File name too long: '%s'", {name}));
-    throw diagnostics::FatalStop{};  // the reporter ends a fatal error itself; this is never reached
+    // The reporter throws for a fatal code already; should it ever return, the name is unusable still.
+    throw diagnostics::FatalStop{};
 }
 
 // Resolves, and ends the compilation when the result does not fit its buffer.
@@ -94,12 +95,13 @@ void resolve_source_name() {
     const source::SourceState& files = source::source_state;
     // has_extension also decides system mode from the extension, so it goes first.
     bool given = source::has_extension(name);
+    size_t length = std::strlen(name);
     const char* extension = driver_state.options.burn_in ? ".ui" : files.system_mode ? ".si" : ".s";
     // Worked on in a copy, so that a refused name stays as it was given.
     char resolved[name_capacity];
     std::memcpy(resolved, name, sizeof resolved);
     if (!given) {
-        if (std::strlen(resolved) + std::strlen(extension) > longest_name) report_too_long(name);
+        if (length + std::strlen(extension) > longest_name) report_too_long(name);
         std::strcat(resolved, extension);
     }
     // Should the name be a directory, the file in it gets the name itself.

@@ -192,7 +192,8 @@ bool has_extension(const char* name) {
         if (platform::is_separator(*p)) dot = nullptr;
         else if (*p == '.') dot = p;
     }
-    bool has = dot != nullptr && dot[1] != 0;
+    // A final "." is an empty extension: "README." asks for no default extension.
+    bool has = dot != nullptr;
     if (!source_state.keep_system_mode) {
         source_state.system_mode = has && (dot[1] == 's' || dot[1] == 'S') && (dot[2] == 'i' || dot[2] == 'I') &&
                                    dot[3] == 0;

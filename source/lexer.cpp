@@ -73,40 +73,40 @@ struct ClassTable {
 constexpr ClassTable make_class_table() {
     ClassTable t{};
     for (int c = 0; c <= end_of_source; ++c) t.of[c] = c_invalid;
-    t.of['&'] = c_ampersand;
-    t.of['='] = c_equal;
-    t.of['^'] = c_caret;
-    t.of[','] = c_comma;
+    t.of[static_cast<unsigned char>('&')] = c_ampersand;
+    t.of[static_cast<unsigned char>('=')] = c_equal;
+    t.of[static_cast<unsigned char>('^')] = c_caret;
+    t.of[static_cast<unsigned char>(',')] = c_comma;
     for (int c = '0'; c <= '9'; ++c) t.of[c] = c_digit;
-    t.of['#'] = c_hash;
-    t.of['$'] = c_dollar;
-    t.of['.'] = c_dot;
-    t.of['>'] = c_greater;
+    t.of[static_cast<unsigned char>('#')] = c_hash;
+    t.of[static_cast<unsigned char>('$')] = c_dollar;
+    t.of[static_cast<unsigned char>('.')] = c_dot;
+    t.of[static_cast<unsigned char>('>')] = c_greater;
     for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = c_letter;
     for (int c = 'a'; c <= 'z'; ++c) t.of[c] = c_letter;
-    t.of['_'] = c_letter;
-    t.of[':'] = c_colon;
-    t.of['['] = c_lbracket;
-    t.of['('] = c_lparen;
-    t.of['<'] = c_less;
-    t.of['-'] = c_minus;
-    t.of['+'] = c_plus;
-    t.of['"'] = c_quote;
-    t.of['\''] = c_quote;
-    t.of[']'] = c_rbracket;
-    t.of[')'] = c_rparen;
-    t.of[';'] = c_semicolon;
-    t.of['\t'] = c_blank;
-    t.of['\f'] = c_blank;
+    t.of[static_cast<unsigned char>('_')] = c_letter;
+    t.of[static_cast<unsigned char>(':')] = c_colon;
+    t.of[static_cast<unsigned char>('[')] = c_lbracket;
+    t.of[static_cast<unsigned char>('(')] = c_lparen;
+    t.of[static_cast<unsigned char>('<')] = c_less;
+    t.of[static_cast<unsigned char>('-')] = c_minus;
+    t.of[static_cast<unsigned char>('+')] = c_plus;
+    t.of[static_cast<unsigned char>('"')] = c_quote;
+    t.of[static_cast<unsigned char>('\'')] = c_quote;
+    t.of[static_cast<unsigned char>(']')] = c_rbracket;
+    t.of[static_cast<unsigned char>(')')] = c_rparen;
+    t.of[static_cast<unsigned char>(';')] = c_semicolon;
+    t.of[static_cast<unsigned char>('\t')] = c_blank;
+    t.of[static_cast<unsigned char>('\f')] = c_blank;
     t.of[26] = c_blank;
-    t.of[' '] = c_blank;
-    t.of['~'] = c_tilde;
-    t.of['|'] = c_bar;
-    t.of['*'] = c_star;
-    t.of['/'] = c_slash;
+    t.of[static_cast<unsigned char>(' ')] = c_blank;
+    t.of[static_cast<unsigned char>('~')] = c_tilde;
+    t.of[static_cast<unsigned char>('|')] = c_bar;
+    t.of[static_cast<unsigned char>('*')] = c_star;
+    t.of[static_cast<unsigned char>('/')] = c_slash;
     t.of[end_of_source] = c_end;
-    t.of['\n'] = c_line_end;
-    t.of['\r'] = c_line_end;
+    t.of[static_cast<unsigned char>('\n')] = c_line_end;
+    t.of[static_cast<unsigned char>('\r')] = c_line_end;
     return t;
 }
 
@@ -529,6 +529,18 @@ void expect_keyword(int32_t code) {
         return;
     }
     diagnostics::report_here(336, format("'%s' keyword expected", {name}));
+}
+
+const symbols::Symbol* expect_named_type(int32_t kind, const char* description) {
+    const symbols::Symbol* found = lexer_state.token.code == tok::identifier
+                                       ? symbols::lookup_symbol(lexer_state.token.text)
+                                       : nullptr;
+    if (found == nullptr || found->kind != kind) {
+        diagnostics::report_here(336, format("'%s' type expected", {description}));
+        return nullptr;
+    }
+    next_token();
+    return found;
 }
 
 }  // namespace qbx::source

@@ -5,6 +5,10 @@
 
 #include "diagnostics/diagnostics.h"
 
+namespace qbx::symbols {
+struct Symbol;
+}
+
 namespace qbx::source {
 
 constexpr int token_capacity = 1024;      // characters of a string or key literal, plus one that ends it
@@ -76,5 +80,7 @@ void expect(int32_t code, const char* description);
 void expect_identifier(const char* description);
 void expect_punctuation(int32_t code);
 void expect_keyword(int32_t code);
+// The current identifier must name a declared symbol of `kind`; returns it and advances.
+const symbols::Symbol* expect_named_type(int32_t kind, const char* description);
 
 }  // namespace qbx::source

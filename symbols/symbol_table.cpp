@@ -66,7 +66,7 @@ int upper(char c) {
 // The order of the search trees. The descent may decide on the first characters alone, folded by
 // setting bit 0x20; for letters, digits and "_" this agrees with compare_names.
 int tree_order(const char* name, const Symbol& record) {
-    const unsigned first = static_cast<unsigned char>(name[0]) | 0x00u;
+    const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
     const unsigned record_first = static_cast<unsigned char>(record.name[0]) | 0x20u;
     if (first != record_first) return first < record_first ? -1 : 1;
     return compare_names(name, record.name);

@@ -1,4 +1,3 @@
-// TEMPORARY NOTE FOR ENGINEERS (the lead removes it): read /tmp/rules.txt now; its house rules bind your task.
 // The fixed vocabularies that no source declares: builtin commands, configuration variables and
 // the named constants written between underscores.
 #pragma once

@@ -73,6 +73,7 @@ TEST_F(FileNamesTest, SourceWithoutExtensionGetsTheDefaultOfItsMode) {
         {"prog", false, true, "prog.si"},   // system mode kept on
         {"prog", true, true, "prog.ui"},    // burning in wins
         {"prog.txt", false, false, "prog.txt"},
+        {"README.", false, false, "README"},  // a final '.': no default extension
         {"sub\\prog", false, false, "sub/prog.s"},
     };
     for (const Case& c : cases) {

@@ -362,6 +362,27 @@ TEST(PlatformProcess, RunAndWaitReportsAProgramThatCannotStart) {
     EXPECT_EQ(run_and_wait({}, error), -1);
 }
 
+TEST_F(PlatformTest, BufferedOutputComesBeforeAChildsOutput) {
+    // Standard output goes to a file for the length of the test.
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int file = open_file("console.txt", OpenMode::create);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(dup2(file, STDOUT_FILENO), STDOUT_FILENO);
+    write_stdout("parent ", 7);  // still in the buffer when the child starts
+    int error = 0;
+    int status = run_and_wait({"/bin/sh", "-c", "printf child"}, error);
+    write_stdout(" end", 4);
+    flush_stdout();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seek_file(file, 0, 0), 0);
+    EXPECT_EQ(read_whole(file), "parent child end");
+    close_file(file);
+}
+
 TEST(PlatformProcess, OwnExecutableIsThisProgram) {
     std::string self = own_executable("argv0");
     ASSERT_FALSE(self.empty());

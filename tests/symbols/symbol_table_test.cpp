@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ protected:
         testing::internal::CaptureStdout();
         capturing = true;
     }
-    void TearDown() override { printed(); }
+    // Failure messages raised while the output was captured are shown with it.
+    void TearDown() override {
+        printed();
+        if (HasFailure()) std::fputs(output.c_str(), stdout);
+    }
 
     const std::string& printed() {
         if (capturing) {
@@ -183,7 +188,9 @@ TEST_F(SymbolTable, NamesDifferingOnlyInCaseAreOneSymbolWithTheFirstSpelling) {
     EXPECT_STREQ(first->name, "CamelCase");
     EXPECT_EQ(first->declared.line, 1);  // returned unchanged
     EXPECT_EQ(sym::find_symbol(sym::symbol_state.global, "camelcase"), first);
-    EXPECT_STREQ(sym::lookup_symbol("MAXINT")->name, "MaxInt");
+    const sym::Symbol* max_int = sym::lookup_symbol("MAXINT");
+    ASSERT_NE(max_int, nullptr);
+    EXPECT_STREQ(max_int->name, "MaxInt");
     EXPECT_EQ(diag::diagnostics_state.total, 0);
 }
 
@@ -321,18 +328,23 @@ TEST_F(SymbolTable, ARegisterRecordHoldsTenConsecutiveIntegerMembers) {
         member = member->next;
     }
     EXPECT_EQ(member, nullptr);
-    EXPECT_EQ(sym::find_symbol(*reg->members, "AX")->address, 4);
+    const sym::Symbol* ax = sym::find_symbol(*reg->members, "AX");
+    ASSERT_NE(ax, nullptr);
+    EXPECT_EQ(ax->address, 4);
 
     // A local register goes with its body; the global one and its members stay.
     set_token("Local", 7, 10);
     sym::Symbol* local = sym::declare_register(false);
     EXPECT_FALSE(local->isGlobal);
+    ASSERT_NE(local->members, nullptr);
     EXPECT_FALSE(local->members->first->isGlobal);
     sym::end_scope(false);
     EXPECT_EQ(sym::lookup_symbol("Local"), nullptr);
     EXPECT_TRUE(sym::symbol_state.local_member_scopes.empty());
     EXPECT_EQ(sym::lookup_symbol("Reg"), reg);
-    EXPECT_EQ(sym::find_symbol(*reg->members, "ds")->address, 36);
+    const sym::Symbol* ds = sym::find_symbol(*reg->members, "ds");
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->address, 36);
 }
 
 TEST_F(SymbolTable, ACommandLineConstantIsAnIntegerConstantWithoutPosition) {
@@ -358,6 +370,7 @@ TEST_F(SymbolTable, ACommandLineConstantNamedLikeAPredefinedOneIsFatal) {
 TEST_F(SymbolTable, ACommandLineConstantOverwritesTheExistingRecordWhenTheReportReturns) {
     diag::diagnostics_state.lenient = true;
     sym::Symbol* max_int = sym::lookup_symbol("MaxInt");
+    ASSERT_NE(max_int, nullptr);
     sym::declare_command_line_constant("MaxInt", 5);
     EXPECT_EQ(diag::diagnostics_state.errors, 1);
     EXPECT_EQ(sym::lookup_symbol("MaxInt"), max_int);
@@ -409,8 +422,8 @@ TEST_F(SymbolTableWithSource, DefiningMainAsAnIntegerProcIsAnErrorThatGoesOn) {
         << printed();
 }
 
-TEST_F(SymbolTableWithSource, AForwardDeclarationThenTheDefinitionIsSilent) {
-    read_source("Later ; Later ;");
+TEST_F(SymbolTableWithSource, ForwardDeclarationsAroundTheDefinitionAreSilent) {
+    read_source("Later ; Later ; Later ;");
     sym::symbol_state.compiling_forward = true;
     sym::symbol_state.compiling_public = true;
     sym::Symbol* forward = sym::declare_definition(sym::type::string, sym::kind::proc);
@@ -424,6 +437,13 @@ TEST_F(SymbolTableWithSource, AForwardDeclarationThenTheDefinitionIsSilent) {
     src::next_token();
     EXPECT_EQ(sym::declare_definition(sym::type::string, sym::kind::proc), forward);
     EXPECT_EQ(forward->declared.column, 9);  // moved to the definition
+    forward->flags |= sym::flag::Assigned;   // its body was compiled
+
+    // A forward declaration after the definition neither complains nor moves the position.
+    sym::symbol_state.compiling_forward = true;
+    src::next_token();
+    EXPECT_EQ(sym::declare_definition(sym::type::string, sym::kind::proc), forward);
+    EXPECT_EQ(forward->declared.column, 9);
     EXPECT_EQ(diag::diagnostics_state.total, 0);
 }
 
