@@ -57,12 +57,11 @@ void run_batch(const char* own_path) {
     std::vector<std::string> names;
     char directory[name_capacity];
     if (d.source_name[0] == '@') {
-        // The names of a list file are taken relative to the list file's directory.
+        // The list file is opened under its name as given (no default extension); the names in it
+        // are taken relative to the list file's directory.
         const char* list_name = d.source_name + 1;
-        std::string with_dot = std::string(list_name) + ".";
-        if (with_dot.size() >= static_cast<size_t>(name_capacity)) refuse_long_name(with_dot);
         directory_part(list_name, directory);
-        read_list_file(with_dot.c_str(), names);
+        read_list_file(list_name, names);
     } else {
         directory_part(d.source_name, directory);
         if (!search_directory(d.source_name, names))

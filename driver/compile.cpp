@@ -15,9 +15,8 @@ namespace {
 // Opens the main source under its resolved name and prints its "File: " line.
 void open_main_source() {
     resolve_source_name();
-    source::open_source_file(nullptr, driver_state.source_name);
+    source::source_state.main_source = source::open_source_file(nullptr, driver_state.source_name);
     driver_state.source_opened = true;
-    source::source_state.main_source = 1;
     diagnostics::write_line_at_line_start("");
     diagnostics::write_at_line_start("File: ");
     diagnostics::write_text(driver_state.source_name);
@@ -31,7 +30,11 @@ void compile_unit() {
     source::next_token();
     diagnostics::write_at_line_start("Compiling...");
     diagnostics::diagnostics_state.open_line = true;
-    while (source::token().code != source::tok::end_of_file) source::next_token();
+    while (source::token().code != source::tok::end_of_file) {
+        // A key literal at the start of a line opens a key assignment, whose key text is read now.
+        if (source::token().code == source::tok::key_literal) source::read_key_literal();
+        source::next_token();
+    }
 }
 
 // What follows the last source line: publics, key tables, the unused-name check of the global

@@ -157,7 +157,7 @@ std::string full_path(std::string_view name) {
     }
     // A trailing separator says "directory" and is kept, as the original full-path call keeps it.
     if (!parts.empty() && !name.empty() && is_separator(name.back())) result += '/';
-    if (result.empty()) result = ".";
+    if (result.empty()) result.push_back('.');
     return result;
 }
 

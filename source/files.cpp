@@ -201,13 +201,13 @@ bool has_extension(const char* name) {
     return has;
 }
 
-void open_source_file(const Position* at, const char* name) {
+int open_source_file(const Position* at, const char* name) {
     SourceState& s = source_state;
     s.reader.saved_system_mode = s.system_mode;
     if (s.open_sources > 0) s.slots[s.top].reader = s.reader;
 
     int index = at != nullptr ? open_at(*at, Mode::read, name) : open(Mode::read, name);
-    if (index < 0) return;  // reported; only a lenient report gets here
+    if (index < 0) return index;  // reported; only a lenient report gets here
     FileSlot& slot = s.slots[index];
     s.source_files.emplace_back(name);
     ++s.open_sources;
@@ -221,6 +221,7 @@ void open_source_file(const Position* at, const char* name) {
     r.line_start = true;
     has_extension(name);
     read_char();
+    return index;
 }
 
 const char* source_file_name(int32_t number) {

@@ -78,7 +78,8 @@ void close_all();
 
 // ---- Source reader ------------------------------------------------------------------------------
 // Opens a source file above the current one; `at` is the include directive's position, if any.
-void open_source_file(const Position* at, const char* name);
+// Returns its slot.
+int open_source_file(const Position* at, const char* name);
 // The name of source file `number` as it was opened, or "" when there is none.
 const char* source_file_name(int32_t number);
 // Sets system mode from a name's extension (".si") unless keep-system-mode is on; tells whether the

@@ -193,7 +193,7 @@ bool on_invalid(int32_t c) {
     Token& t = lexer_state.token;
     set_text(static_cast<char>(c));
     t.code = tok::invalid;
-    if (lexer_state.name_check)
+    if (checking_names())
         diagnostics::report_here(346, format("Invalid character '%s' (0x%x)", {t.text, c}));
     read_char();
     return true;

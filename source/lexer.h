@@ -44,6 +44,9 @@ struct LexerState {
 };
 
 extern LexerState lexer_state;
+
+// Invalid characters and unknown named constants are reported only outside conditions and skipped text.
+inline bool checking_names() { return lexer_state.name_check && !lexer_state.skipping; }
 void reset_lexer();
 
 inline Token& token() { return lexer_state.token; }

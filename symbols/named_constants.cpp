@@ -64,7 +64,7 @@ int32_t find_named_constant() {
     const char* text = source::token().text;
     int32_t value = 0;
     if (lookup_named_constant(text, value)) return value;
-    if (source::lexer_state.name_check)
+    if (source::checking_names())
         diagnostics::report_here(203, diagnostics::format("Unknown keyword '%s'", {text}));
     return 0;
 }
