@@ -1,4 +1,5 @@
 // The message formatter: a small printf of its own, with widths that never overflow a field.
+#include <charconv>
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
@@ -32,17 +33,7 @@ void put_field(Output& out, const char* text, int count, int width, char pad) {
 }
 
 int decimal_text(int64_t value, char* digits) {
-    char reversed[24];
-    int n = 0;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        reversed[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int length = 0;
-    if (value < 0) digits[length++] = '-';
-    while (n > 0) digits[length++] = reversed[--n];
-    return length;
+    return static_cast<int>(std::to_chars(digits, digits + 24, value).ptr - digits);
 }
 
 int hex_text(uint32_t value, char* digits) {

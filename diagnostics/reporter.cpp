@@ -1,5 +1,6 @@
 // Reporting notes, warnings and errors: the warning switches, the counters, the exit status and
 // the end of the process after a fatal error.
+#include <charconv>
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
@@ -48,19 +49,9 @@ bool same_name(const char* a, const char* b) {
     }
 }
 
-// Appends the decimal digits of a non-negative or negative number.
+// Appends the decimal digits of a number.
 int put_number(char* out, int32_t value) {
-    char digits[16];
-    int n = 0;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int length = 0;
-    if (value < 0) out[length++] = '-';
-    while (n > 0) out[length++] = digits[--n];
-    return length;
+    return static_cast<int>(std::to_chars(out, out + 12, value).ptr - out);
 }
 
 }  // namespace

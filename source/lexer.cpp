@@ -216,15 +216,23 @@ bool is_declared_constant(const char* name) {
     return hit != nullptr && hit->kind == symbols::kind::data && (hit->flags & symbols::flag::Constant) != 0;
 }
 
-// identifier = letter { letter | digit }; 64 characters count, the rest are dropped.
-bool on_letter(int32_t c) {
+// Reads letters and digits into the token text from `c` on; the first `limit` count, the rest are
+// dropped. Returns the length kept.
+int32_t read_name_chars(int32_t c, int32_t limit) {
     Token& t = lexer_state.token;
     int32_t n = 0;
     do {
-        if (n < identifier_limit) t.text[n++] = static_cast<char>(c);
+        if (n < limit) t.text[n++] = static_cast<char>(c);
         c = read_char();
     } while (is_name_char(c));
     t.text[n] = 0;
+    return n;
+}
+
+// identifier = letter { letter | digit }; 64 characters count, the rest are dropped.
+bool on_letter(int32_t c) {
+    Token& t = lexer_state.token;
+    int32_t n = read_name_chars(c, identifier_limit);
     t.length = n;
     t.value = 0;
     if (t.text[0] == '_' && t.text[n - 1] == '_' && !is_declared_constant(t.text)) {
@@ -241,12 +249,7 @@ bool on_letter(int32_t c) {
 // integer = digit { letter | digit }, converted by the number syntax.
 bool on_digit(int32_t c) {
     Token& t = lexer_state.token;
-    int32_t n = 0;
-    do {
-        if (n < number_text_limit) t.text[n++] = static_cast<char>(c);
-        c = read_char();
-    } while (is_name_char(c));
-    t.text[n] = 0;
+    int32_t n = read_name_chars(c, number_text_limit);
     int32_t value = 0;
     int32_t used = convert_number(t.text, n, value);
     t.code = tok::integer_literal;

@@ -2,6 +2,7 @@
 // so that a resize never rehashes and strings are compared only when their full hashes agree.
 #include "symbols/hash.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,18 +45,7 @@ int compare_case_insensitive(const char* a, const char* b) {
 
 // Signed decimal text, as the integer keys are hashed and hash_get_str shows integer values.
 void write_decimal(int32_t value, char (&text)[number_text_capacity]) {
-    char digits[number_text_capacity];
-    int count = 0;
-    // Magnitude in unsigned arithmetic, so that -2147483648 needs no special case.
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int length = 0;
-    if (value < 0) text[length++] = '-';
-    while (count > 0) text[length++] = digits[--count];
-    text[length] = 0;
+    *std::to_chars(text, text + number_text_capacity - 1, value).ptr = 0;
 }
 
 // The integer that a decimal text denotes, read as atoi reads it (leading white space, an optional
