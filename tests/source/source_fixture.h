@@ -70,17 +70,24 @@ protected:
     std::string main_path_;
 };
 
-// Runs `action`, which must end in a fatal error; returns what was printed.
+// Runs `action` and returns what it printed; `stopped` tells whether it ended in a fatal error.
 template <class Action>
-std::string fatal_output(Action&& action) {
+std::string capture(Action&& action, bool& stopped) {
     ::testing::internal::CaptureStdout();
-    bool stopped = false;
+    stopped = false;
     try {
         action();
     } catch (const diagnostics::FatalStop&) {
         stopped = true;
     }
-    std::string printed = ::testing::internal::GetCapturedStdout();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// Runs `action`, which must end in a fatal error; returns what was printed.
+template <class Action>
+std::string fatal_output(Action&& action) {
+    bool stopped = false;
+    std::string printed = capture(action, stopped);
     EXPECT_TRUE(stopped) << "no fatal error; printed: " << printed;
     return printed;
 }
@@ -88,14 +95,8 @@ std::string fatal_output(Action&& action) {
 // Runs `action`, which must not stop; returns what was printed.
 template <class Action>
 std::string printed_by(Action&& action) {
-    ::testing::internal::CaptureStdout();
     bool stopped = false;
-    try {
-        action();
-    } catch (const diagnostics::FatalStop&) {
-        stopped = true;
-    }
-    std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed = capture(action, stopped);
     EXPECT_FALSE(stopped) << "unexpected fatal error; printed: " << printed;
     return printed;
 }

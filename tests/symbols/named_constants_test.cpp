@@ -20,7 +20,7 @@ struct Row {
     int32_t value;
 };
 
-// Spot rows, by their place in the specification's list.
+// Spot rows, by their place in the table.
 const Row spot_rows[] = {
     {0, 5, "quiet", 1},                    // the first row
     {9, 3, "off", 0},
