@@ -89,6 +89,7 @@ int64_t write_file(int fd, const void* data, size_t count) {
             if (errno == EINTR) continue;
             return -1;
         }
+        if (put == 0) break;  // nothing more fits: the caller sees a short write
         done += static_cast<size_t>(put);
     }
     return static_cast<int64_t>(done);

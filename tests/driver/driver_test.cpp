@@ -354,6 +354,15 @@ TEST_F(Qbx32, MissingSourceIsAFatalError) {
     }
 }
 
+// A file that opens but cannot be read (reading /proc/self/mem at offset 0 fails for anyone, root
+// included) is an error, never taken for an empty source. The final "." asks for no default extension.
+TEST_F(Qbx32, UnreadableSourceIsAFatalError) {
+    Result r = run({"-q", "/proc/self/mem."});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Error   2309  (0,0)      Error reading file '/proc/self/mem'\n");
+    EXPECT_TRUE(files().empty());
+}
+
 TEST_F(Qbx32, StaleOutputIsDeletedWhenTheCompilationFails) {
     struct Case {
         Names args;
