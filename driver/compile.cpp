@@ -37,23 +37,26 @@ void compile_unit() {
     }
 }
 
-// What follows the last source line: publics, key tables, the unused-name check of the global
-// scope, global fixups and menu hints.
-void finish_unit() {
-    symbols::symbol_state.scope_state = 0;
-    symbols::end_scope(true);
-}
-
 }  // namespace
 
+// The phases of one compilation, always in this order. The byte code, the output files, the map file
+// and the key tables join the sequence at the places named below as their subsystems arrive.
 void compile() {
     DriverState& d = driver_state;
     if (d.options.burn_in || d.options.separate_files) symbols::symbol_state.ui_macro->value = 1;
+    // The code buffer is created here.
     open_main_source();
     resolve_output_names();
-    resolve_map_name();
+    resolve_map_name();  // with -m, the map file is created here
     compile_unit();
-    finish_unit();
+
+    // After the last source line: publics, key tables, the unused-name check of the global scope,
+    // global fixups and menu key hints.
+    symbols::symbol_state.scope_state = 0;
+    symbols::end_scope(true);
+
+    // Output: the C binding files or the compiled macro file (or burn-in), the map summary and the
+    // debugger information.
 }
 
 // The end sequence: runs once, also after a fatal error.
