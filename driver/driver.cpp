@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
+#include "output/debug_info.h"
 #include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -25,6 +26,7 @@ void reset_all() {
     source::reset_files();
     source::reset_lexer();
     symbols::reset();
+    output::reset_debug_info();
     driver_state = DriverState{};
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "output/debug_info.h"
 #include "platform/platform.h"
 
 namespace qbx::source {
@@ -209,6 +210,7 @@ int open_source_file(const Position* at, const char* name) {
     int index = at != nullptr ? open_at(*at, Mode::read, name) : open(Mode::read, name);
     if (index < 0) return index;  // reported; only a lenient report gets here
     FileSlot& slot = s.slots[index];
+    output::record_source_file(name);
     s.source_files.emplace_back(name);
     ++s.open_sources;
 
@@ -242,6 +244,7 @@ void end_of_source_file() {
     close(s.top);
     --s.top;
     --s.open_sources;
+    output::end_debug_source_file();
     if (s.open_sources > 0) {
         s.reader = s.slots[s.top].reader;
         s.system_mode = s.reader.saved_system_mode;

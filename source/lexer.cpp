@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "output/debug_info.h"
 #include "source/files.h"
 #include "symbols/hash.h"
 #include "symbols/symbols.h"
@@ -393,6 +394,7 @@ int32_t next_token() {
             }
             const ReaderState& r = source_state.reader;
             t.position = {r.file_number, r.line, r.column};
+            t.debug_file = output::debug_state.current;
             if (handlers[cls](c)) break;
         }
     }
