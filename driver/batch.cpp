@@ -19,10 +19,6 @@ namespace {
 
 constexpr int list_line_capacity = 254;  // a list-file line holds at most 253 characters
 
-void refuse_long_name(const std::string& name) {
-    diagnostics::report_without_position(305, format("File name too long: '%s'", {name.c_str()}));
-}
-
 // The names of a list file, one a line; empty lines are skipped.
 void read_list_file(const char* list_name, std::vector<std::string>& names) {
     source::open_source_file(nullptr, list_name);
@@ -32,7 +28,7 @@ void read_list_file(const char* list_name, std::vector<std::string>& names) {
         if (length < 0) break;
         int32_t c = source::current_char();
         if (length == list_line_capacity - 1 && c != '\n' && c != '\r' && c != source::end_of_source)
-            refuse_long_name(line);
+            source::refuse_long_name(line);
         if (length > 0) names.emplace_back(line, static_cast<size_t>(length));
     }
 }
@@ -87,7 +83,7 @@ void run_batch(const char* own_path) {
 
     for (const std::string& name : names) {
         argv[source_entry] = std::string(directory) + name;
-        if (argv[source_entry].size() >= static_cast<size_t>(name_capacity)) refuse_long_name(argv[source_entry]);
+        if (argv[source_entry].size() >= static_cast<size_t>(name_capacity)) source::refuse_long_name(argv[source_entry].c_str());
         platform::flush_stdout();
         int error = 0;
         if (platform::run_and_wait(argv, error) < 0) {

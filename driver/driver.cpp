@@ -74,8 +74,7 @@ void raise_status(int status) {
 
 // Copies a file name into its buffer; a name that does not fit is refused, never cut.
 void copy_name(char* buffer, const char* name) {
-    if (std::strlen(name) >= static_cast<size_t>(name_capacity))
-        diagnostics::report_without_position(305, format("File name too long: '%s'", {name}));
+    if (std::strlen(name) >= static_cast<size_t>(name_capacity)) source::refuse_long_name(name);
     std::strcpy(buffer, name);
 }
 
@@ -178,13 +177,7 @@ RunMode read_command_line(int argc, const char* const* argv) {
 
 // Asks a question that offers the current value; an empty answer keeps it. False when nothing was entered.
 bool ask_with_default(const char* question, char* value) {
-    char text[name_capacity + 8];
-    std::strcpy(text, question);
-    if (value[0] != 0) {
-        std::strcat(text, "[");
-        std::strncat(text, value, sizeof text - std::strlen(text) - 3);
-        std::strcat(text, "] ");
-    }
+    const char* text = value[0] != 0 ? format("%s[%s] ", {question, value}) : question;
     char answer[answer_capacity + 1];
     if (!diagnostics::ask(text, answer, answer_capacity)) return false;
     copy_name(value, answer);

@@ -14,7 +14,6 @@ namespace qbx::driver {
 namespace {
 
 constexpr size_t longest_name = name_capacity - 1;  // the buffers keep a terminating zero
-constexpr int name_too_long = 305;
 
 // Where the file-name part of a name starts: after its last separator of either kind.
 size_t file_part_start(std::string_view name) {
@@ -31,15 +30,9 @@ size_t extension_start(std::string_view name) {
 
 void store(const std::string& value, char* name) { std::memcpy(name, value.c_str(), value.size() + 1); }
 
-[[noreturn]] void report_too_long(const char* name) {
-    diagnostics::report_without_position(name_too_long, diagnostics::format("File name too long: '%s'", {name}));
-    // The reporter throws for a fatal code already; should it ever return, the name is unusable still.
-    throw diagnostics::FatalStop{};
-}
-
 // Resolves, and ends the compilation when the result does not fit its buffer.
 void resolve_or_stop(bool force, const char* extension, const char* base, char* name) {
-    if (!resolve(force, extension, base, name)) report_too_long(name[0] != '\0' ? name : base);
+    if (!resolve(force, extension, base, name)) source::refuse_long_name(name[0] != '\0' ? name : base);
 }
 
 }  // namespace
@@ -101,12 +94,12 @@ void resolve_source_name() {
     char resolved[name_capacity];
     std::memcpy(resolved, name, sizeof resolved);
     if (!given) {
-        if (length + std::strlen(extension) > longest_name) report_too_long(name);
+        if (length + std::strlen(extension) > longest_name) source::refuse_long_name(name);
         std::strcat(resolved, extension);
     }
     // Should the name be a directory, the file in it gets the name itself.
     std::string itself = resolved;
-    if (!resolve(false, extension, itself.c_str(), resolved)) report_too_long(name);
+    if (!resolve(false, extension, itself.c_str(), resolved)) source::refuse_long_name(name);
     std::memcpy(name, resolved, sizeof resolved);
 }
 
@@ -131,7 +124,7 @@ void directory_part(const char* name, char* out) {
     std::string directory(whole.substr(0, file_part_start(whole)));
     for (char& c : directory)
         if (c == '\\') c = '/';
-    if (directory.size() > longest_name) report_too_long(name);
+    if (directory.size() > longest_name) source::refuse_long_name(name);
     store(directory, out);
 }
 

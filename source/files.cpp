@@ -47,13 +47,11 @@ platform::OpenMode platform_mode(Mode mode) {
     return platform::OpenMode::read;
 }
 
-bool name_fits(const char* name) { return std::strlen(name) < static_cast<size_t>(name_capacity); }
-
 // Takes the next slot and opens the file in it; -1 when the system refuses.
 int take_slot(Mode mode, const char* name) {
     SourceState& s = source_state;
     if (s.top >= file_slots - 1) diagnostics::report_without_position(too_many_files_code, "Too many files open");
-    if (!name_fits(name)) return -1;
+    if (std::strlen(name) >= static_cast<size_t>(name_capacity)) refuse_long_name(name);
     int handle = platform::open_file(name, platform_mode(mode));
     if (handle < 0) return -1;
     int index = ++s.top;
@@ -67,8 +65,7 @@ int take_slot(Mode mode, const char* name) {
 }
 
 void report_open_failure(const Position* at, const char* name) {
-    const char* message = name_fits(name) ? format("Error opening file '%s'", {name})
-                                          : format("File name too long: '%s'", {name});
+    const char* message = format("Error opening file '%s'", {name});
     if (at != nullptr)
         diagnostics::report(305, *at, message);
     else
@@ -100,8 +97,7 @@ int open_at(Position at, Mode mode, const char* name) {
 int create(Mode mode, const char* name) {
     int index = take_slot(mode, name);
     if (index < 0)
-        diagnostics::report_without_position(306, name_fits(name) ? format("Error creating file '%s'", {name})
-                                                                  : format("File name too long: '%s'", {name}));
+        diagnostics::report_without_position(306, format("Error creating file '%s'", {name}));
     return index;
 }
 
@@ -180,6 +176,11 @@ int64_t seek(int origin, int64_t offset, int index) {
 }
 
 bool exists(const char* name) { return platform::find_ordinary_file(name); }
+
+void refuse_long_name(const char* name) {
+    diagnostics::report_without_position(305, format("File name too long: '%s'", {name}));
+    throw diagnostics::FatalStop{};  // a lenient report returns; a name that does not fit still stops
+}
 
 void close_all() {
     for (int index = source_state.top; index >= 0; --index) close(index);
@@ -276,9 +277,7 @@ int32_t read_char_slow() {
             r.length = static_cast<int32_t>(got);
             r.position = 0;
             r.last_chunk = got < chunk_size;
-            r.current = r.buffer[r.position++];
-            ++r.column;
-            return r.current;
+            return read_char();  // the buffer holds characters again
         }
     }
     r.current = end_of_source;

@@ -73,6 +73,9 @@ bool write(int32_t count, const void* data, int index);
 int32_t read(int32_t count, void* data, int index);
 int64_t seek(int origin, int64_t offset, int index);
 bool exists(const char* name);
+// Refuses a name that does not fit a file-name buffer: a fatal error, never a shortened name,
+// which would be another file.
+[[noreturn]] void refuse_long_name(const char* name);
 // Closes every slot from the top index down to 0.
 void close_all();
 

@@ -499,12 +499,7 @@ void expect_identifier(const char* description) {
         next_token();
         return;
     }
-    char words[96];
-    size_t length = std::strlen(description);
-    if (length > sizeof words - 12) length = sizeof words - 12;
-    std::memcpy(words, description, length);
-    std::strcpy(words + length, " identifier");
-    diagnostics::report_here(336, format("%s expected", {words}));
+    diagnostics::report_here(336, format("%s identifier expected", {description}));
 }
 
 void expect_punctuation(int32_t code) {

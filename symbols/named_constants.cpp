@@ -2,6 +2,7 @@
 // and without regard to letter case in a table of 410 rows, scanned in order.
 #include "diagnostics/diagnostics.h"
 #include "source/lexer.h"
+#include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
 
 namespace qbx::symbols {
@@ -27,16 +28,6 @@ constexpr bool every_row_filled() {
 }
 static_assert(every_row_filled(), "the named-constant table must have exactly 410 rows of correct lengths");
 
-constexpr char fold(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
-bool equal_ignoring_case(const char* a, const char* b, int length) {
-    for (int i = 0; i < length; ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 bool lookup_named_constant(const char* identifier, int32_t& value) {
@@ -52,7 +43,7 @@ bool lookup_named_constant(const char* identifier, int32_t& value) {
     name[length] = 0;
 
     for (const NamedConstant& row : named_constants) {
-        if (row.length == length && equal_ignoring_case(row.name, name, length)) {
+        if (row.length == length && compare_names(row.name, name) == 0) {
             value = row.value;
             return true;
         }
