@@ -1,6 +1,4 @@
 // One compilation, phase by phase in its fixed order, and the end of the process.
-#include <cstring>
-
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
