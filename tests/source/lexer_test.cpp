@@ -17,9 +17,7 @@ class LexerTest : public SourceTest {
 protected:
     // Opens `text` as the main source and returns the codes up to the end of file.
     Codes lex(std::string_view text) {
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(text);
+        restart(text);
         return codes_to_end();
     }
     static int errors() { return diagnostics::diagnostics_state.errors; }
@@ -134,9 +132,7 @@ TEST_F(LexerTest, IdentifiersKeepSixtyFourCharacters) {
     EXPECT_EQ(position(), (Pos{0, 1, 74}));
 
     // The dropped characters are consumed all the same.
-    ASSERT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "z");
-    EXPECT_EQ(position(), (Pos{0, 1, 145}));
+    ASSERT_TRUE(next_identifier_at("z", {0, 1, 145}));
 }
 
 TEST_F(LexerTest, NamesTakeLettersDigitsAndUnderscores) {
@@ -185,9 +181,7 @@ TEST_F(LexerTest, IntegerLiteralsFollowTheNumberSyntax) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(std::string(c.text) + " z");
+        restart(std::string(c.text) + " z");
         std::string printed = printed_by([] { EXPECT_EQ(next_token(), tok::integer_literal); });
         EXPECT_EQ(token().value, c.value);
         EXPECT_EQ(token().length, 0);
@@ -363,9 +357,7 @@ TEST_F(LexerTest, StringLiteralsEndAtTheSameQuote) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         for (const std::string& s : c.strings) {
             ASSERT_EQ(next_token(), tok::string_literal);
             EXPECT_EQ(std::string(token().text), s);
@@ -412,9 +404,7 @@ TEST_F(LexerTest, UnterminatedStringIsFatal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         EXPECT_EQ(fatal_output([] {
                       for (int i = 0; i < 10 && next_token() != tok::string_literal;) ++i;
                   }),
@@ -462,9 +452,7 @@ TEST_F(LexerTest, KeyLiteralAtLineStartIsRecognisedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         while (next_token() == tok::identifier) {
         }
         ASSERT_EQ(token().code, tok::key_literal);
@@ -491,9 +479,7 @@ TEST_F(LexerTest, KeyLiteralAfterAnotherTokenIsReadByTheCaller) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         ASSERT_EQ(next_token(), tok::identifier);
         ASSERT_EQ(next_token(), c.first_code);
         read_key_literal();
@@ -533,9 +519,7 @@ TEST_F(LexerTest, KeyLiteralLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         while (next_token() == tok::identifier) {
         }
         EXPECT_EQ(fatal_output([] { read_key_literal(); }), c.printed);
@@ -560,9 +544,7 @@ TEST_F(LexerTest, CommentsAreSkippedAndCountTheirLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         Pos last{};
         while (next_token() == tok::identifier) last = position();
         EXPECT_EQ(token().code, tok::end_of_file);
@@ -596,9 +578,7 @@ TEST_F(LexerTest, LineEndsCountedOncePerCrLfOrLoneCharacter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         next_token();
         ASSERT_EQ(next_token(), tok::identifier);
         EXPECT_EQ(position(), (Pos{0, c.line, 1}));
@@ -643,9 +623,7 @@ TEST_F(LexerTest, RestOfLineSkipsOneCharacterAfterTheDollar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main(c.text);
+        restart(c.text);
         ASSERT_EQ(next_token(), tok::dollar);
         read_rest_of_line();
         EXPECT_STREQ(token().text, c.rest);
@@ -763,9 +741,7 @@ TEST_F(LexerTest, InjectionDeliversColonOneThenTheSavedToken) {
     EXPECT_EQ(token().value, 0);
     EXPECT_EQ(position(), (Pos{0, 1, 1}));
 
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "x");
-    EXPECT_EQ(position(), (Pos{0, 1, 3}));
+    EXPECT_TRUE(next_identifier_at("x", {0, 1, 3}));
     EXPECT_EQ(next_token(), tok::end_of_file);
 }
 
@@ -809,9 +785,7 @@ TEST_F(LexerTest, ExpectReportsWhatWasMissingAtTheCurrentToken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printed);
-        driver::reset_all();
-        diagnostics::diagnostics_state.quiet = true;
-        open_main("  42");
+        restart("  42");
         ASSERT_EQ(next_token(), tok::integer_literal);
         EXPECT_EQ(fatal_output(c.call), c.printed);
     }

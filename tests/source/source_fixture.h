@@ -54,6 +54,13 @@ protected:
         open_source_file(nullptr, main_path_.c_str());
     }
 
+    // Starts afresh (a fresh compiler state) with `content` as the main source: one case of a table.
+    void restart(std::string_view content) {
+        driver::reset_all();
+        diagnostics::diagnostics_state.quiet = true;
+        open_main(content);
+    }
+
     // Codes of every token up to and including the end of file (at most `limit` tokens).
     static std::vector<int32_t> codes_to_end(size_t limit = 10000) {
         std::vector<int32_t> codes;
@@ -65,6 +72,19 @@ protected:
     }
 
     static diagnostics::Position position() { return token().position; }
+
+    // Reads the next token and checks that it is the identifier `text` at `at`.
+    static ::testing::AssertionResult next_identifier_at(const char* text, diagnostics::Position at) {
+        int32_t code = next_token();
+        const diagnostics::Position& p = token().position;
+        if (code == tok::identifier && std::string_view(token().text) == text && p.file == at.file &&
+            p.line == at.line && p.column == at.column)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "expected identifier " << text << " at (" << at.file << "," << at.line << "," << at.column
+               << "), got code " << code << " '" << token().text << "' at (" << p.file << "," << p.line << ","
+               << p.column << ")";
+    }
 
     std::filesystem::path dir_;
     std::string main_path_;

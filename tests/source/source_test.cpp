@@ -24,9 +24,7 @@ TEST_F(ReaderTest, FilesAroundTheChunkSizeAreReadWhole) {
         std::string text(static_cast<size_t>(size - 10), ' ');
         text += "abcdefghij";
         open_main(text);
-        EXPECT_EQ(next_token(), tok::identifier);
-        EXPECT_STREQ(token().text, "abcdefghij");
-        EXPECT_EQ(position(), (Pos{0, 1, size - 9}));
+        EXPECT_TRUE(next_identifier_at("abcdefghij", {0, 1, size - 9}));
         EXPECT_EQ(next_token(), tok::end_of_file);
         EXPECT_EQ(source_state.top, 0);
     }
@@ -78,28 +76,18 @@ TEST_F(IncludeTest, IncluderResumesWhereItStopped) {
     open_source_file(&directive, first.c_str());
     EXPECT_EQ(source_state.top, 2);
     EXPECT_TRUE(source_state.system_mode);  // ".si"
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "x");
-    EXPECT_EQ(position(), (Pos{1, 1, 1}));
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "y");
-    EXPECT_EQ(position(), (Pos{1, 2, 3}));
+    EXPECT_TRUE(next_identifier_at("x", {1, 1, 1}));
+    EXPECT_TRUE(next_identifier_at("y", {1, 2, 3}));
 
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "c");
-    EXPECT_EQ(position(), (Pos{0, 1, 5}));
+    EXPECT_TRUE(next_identifier_at("c", {0, 1, 5}));
     EXPECT_EQ(source_state.top, 1);
     EXPECT_FALSE(source_state.system_mode);  // back to the main source's ".s"
 
     // A later include takes the next source-file number.
     open_source_file(&directive, second.c_str());
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "q");
-    EXPECT_EQ(position(), (Pos{2, 1, 1}));
+    EXPECT_TRUE(next_identifier_at("q", {2, 1, 1}));
 
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "d");
-    EXPECT_EQ(position(), (Pos{0, 2, 1}));
+    EXPECT_TRUE(next_identifier_at("d", {0, 2, 1}));
     EXPECT_EQ(next_token(), tok::end_of_file);
     EXPECT_EQ(source_state.top, 0);
 
@@ -119,12 +107,8 @@ TEST_F(IncludeTest, IncludeWithoutFinalLineEndRunsIntoTheIncludersLine) {
     EXPECT_EQ(position(), (Pos{1, 1, 1}));
     EXPECT_EQ(next_token(), tok::identifier);
     EXPECT_EQ(position(), (Pos{1, 1, 3}));
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "b");
-    EXPECT_EQ(position(), (Pos{0, 1, 3}));
-    EXPECT_EQ(next_token(), tok::identifier);
-    EXPECT_STREQ(token().text, "c");
-    EXPECT_EQ(position(), (Pos{0, 2, 1}));
+    EXPECT_TRUE(next_identifier_at("b", {0, 1, 3}));
+    EXPECT_TRUE(next_identifier_at("c", {0, 2, 1}));
     EXPECT_EQ(next_token(), tok::end_of_file);
 }
 
