@@ -1,6 +1,9 @@
 // One compilation, phase by phase in its fixed order, and the end of the process.
+#include "codegen/code_buffer.h"
+#include "declarations/declarations.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
+#include "output/macro_file.h"
 #include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -22,19 +25,6 @@ void open_main_source() {
     diagnostics::diagnostics_state.last_file = 0;
 }
 
-// The top-level loop. Until the declarations are parsed, the source is read token by token to its
-// end, so that every lexical diagnostic is given.
-void compile_unit() {
-    source::next_token();
-    diagnostics::write_at_line_start("Compiling...");
-    diagnostics::diagnostics_state.open_line = true;
-    while (source::token().code != source::tok::end_of_file) {
-        // A key literal at the start of a line opens a key assignment, whose key text is read now.
-        if (source::token().code == source::tok::key_literal) source::read_key_literal();
-        source::next_token();
-    }
-}
-
 }  // namespace
 
 // The phases of one compilation, always in this order. The byte code, the output files, the map file
@@ -42,19 +32,27 @@ void compile_unit() {
 void compile() {
     DriverState& d = driver_state;
     if (d.options.burn_in || d.options.separate_files) symbols::symbol_state.ui_macro->value = 1;
-    // The code buffer is created here.
+    codegen::create_code_buffer();
     open_main_source();
     resolve_output_names();
     resolve_map_name();  // with -m, the map file is created here
-    compile_unit();
+    declarations::compile_unit();
 
     // After the last source line: publics, key tables, the unused-name check of the global scope,
     // global fixups and menu key hints.
-    symbols::symbol_state.scope_state = 0;
+    symbols::symbol_state.scope_state = symbols::construct::top_level;
+    output::output_state.c_export = d.options.c_export;
+    symbols::collect_publics();
     symbols::end_scope(true);
 
     // Output: the C binding files or the compiled macro file (or burn-in), the map summary and the
     // debugger information.
+    if (!d.options.c_export) {
+        output::OutputRequest request;
+        request.name = d.output_name;
+        request.burn_in = d.options.burn_in || d.options.separate_files;
+        if (output::finish_output(request)) d.output_opened = true;
+    }
 }
 
 // The end sequence: runs once, also after a fatal error.

@@ -3,8 +3,11 @@
 
 #include <cstring>
 
+#include "codegen/code_buffer.h"
+#include "declarations/declarations.h"
 #include "diagnostics/diagnostics.h"
 #include "output/debug_info.h"
+#include "output/macro_file.h"
 #include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -26,6 +29,9 @@ void reset_all() {
     source::reset_files();
     source::reset_lexer();
     symbols::reset();
+    codegen::reset_codegen();
+    declarations::reset_declarations();
+    output::reset_output();
     output::reset_debug_info();
     driver_state = DriverState{};
 }

@@ -24,6 +24,18 @@ constexpr int32_t invalid = 0, identifier = 1, lbracket = 2, lparen = 3, tilde =
                   comma = 26, kw_defined = 87, end_of_file = 89, colon = 90, semicolon = 91,
                   key_literal = 92, string_literal = 93, integer_literal = 94, rparen = 95, rbracket = 96,
                   dot = 98, dot_dot = 99, dollar = 100, hash = 102;
+// The other keywords.
+constexpr int32_t kw_by = 28, kw_do = 29, kw_if = 30, kw_abs = 31, kw_asc = 32, kw_chr = 33, kw_dll = 34,
+                  kw_end = 35, kw_for = 36, kw_iif = 37, kw_max = 38, kw_min = 39, kw_str = 40, kw_var = 41,
+                  kw_case = 42, kw_else = 43, kw_goto = 44, kw_halt = 45, kw_loop = 46, kw_menu = 47,
+                  kw_proc = 48, kw_when = 49, kw_break = 50, kw_color = 51, kw_enddo = 52, kw_endif = 53,
+                  kw_until = 54, kw_while = 55, kw_binary = 56, kw_cfgint = 57, kw_cfgstr = 58,
+                  kw_chrset = 59, kw_cmdmap = 60, kw_config = 61, kw_elseif = 62, kw_endfor = 63,
+                  kw_keydef = 64, kw_length = 65, kw_public = 66, kw_repeat = 67, kw_return = 68,
+                  kw_sizeof = 69, kw_string = 70, kw_tabset = 71, kw_datadef = 72, kw_endcase = 73,
+                  kw_endloop = 74, kw_forward = 75, kw_helpdef = 76, kw_integer = 77, kw_keyname = 78,
+                  kw_menubar = 79, kw_constant = 80, kw_continue = 81, kw_endwhile = 82, kw_register = 83,
+                  kw_endconfig = 84, kw_otherwise = 85, kw_protected = 86;
 }  // namespace tok
 
 struct Token {

@@ -274,11 +274,5 @@ void declare_command_line_constant(const char* name, int32_t value) {
     record->value = value;
 }
 
-void end_scope(bool global) {
-    if (global) return;
-    symbol_state.local = Scope{};
-    symbol_state.local_records.clear();
-    symbol_state.local_member_scopes.clear();
-}
 
 }  // namespace qbx::symbols

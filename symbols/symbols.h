@@ -135,7 +135,14 @@ Symbol* declare_register(bool global);
 // Declares a -d definition: an integer constant at position (-1,-1,-1).
 void declare_command_line_constant(const char* name, int32_t value);
 
-// Empties the local scope (the usage warnings come with usage analysis).
+// ---- Usage analysis ------------------------------------------------------------------------------
+// Examines every record of a scope once: names declared and never used, assigned and never read, or
+// used and never defined. The local scope is emptied afterwards; the end of the global scope closes
+// the publics section.
 void end_scope(bool global);
+// Enters the implicit main entry and every public proc, in name order, into the publics section.
+void collect_publics();
+// A record's name as messages show it: a register member is preceded by its record's name and ".".
+void full_name(const Symbol& record, char (&out)[2 * name_capacity]);
 
 }  // namespace qbx::symbols

@@ -6,8 +6,4 @@ namespace qbx::symbols {
 
 void build_vocabulary_indexes() {}
 
-const Builtin* find_builtin(const char*) { return nullptr; }
-
-const ConfigVar* find_config_var(const char*) { return nullptr; }
-
 }  // namespace qbx::symbols

@@ -161,6 +161,10 @@ protected:
 
     // What a compilation of `name` prints up to and including "Compiling...".
     std::string compile_start(const std::string& name) const { return "\nFile: " + full(name) + "\nCompiling...\n"; }
+    // What a clean compilation prints: its start, then the name of the compiled file it writes.
+    std::string compiled(const std::string& name, const std::string& output) const {
+        return compile_start(name) + "Writing output to file '" + full(output) + "'\n";
+    }
 };
 
 using Names = std::vector<std::string>;
@@ -209,7 +213,7 @@ TEST_F(Qbx32, QuietSuppressesTheBannerEvenBeforeAnError) {
     write("prog.s", "// nothing but a comment\n");
     r = run({"-Q", "prog.s"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, compile_start("prog.s"));
+    EXPECT_EQ(r.out, compiled("prog.s", "prog.mac"));
 }
 
 // ---- Single compilation -----------------------------------------------------------------------------
@@ -218,17 +222,18 @@ TEST_F(Qbx32, CleanSourceIsCompiledUnderItsFullPath) {
     struct Case {
         const char* on_disk;
         std::string argument;
-        const char* compiled;  // the name in the "File: " line, relative to the directory
+        const char* source;  // the name in the "File: " line, relative to the directory
+        const char* output;
     };
     const Case cases[] = {
-        {"prog.s", "prog.s", "prog.s"},
-        {"prog.s", "prog", "prog.s"},                // the default extension
-        {"prog.s", "\"prog.s\"", "prog.s"},          // quotes are removed
-        {"prog.s", "sub/../prog.s", "prog.s"},       // folded to a full path
-        {"Prog.S", "prog.s", "Prog.S"},              // the letter case on disk wins
-        {"prog", "prog.", "prog"},                   // a final "." means no extension
-        {"prog.s", full("prog.s"), "prog.s"},        // an absolute path is a name, not an option
-        {"src/prog.s", "src\\prog.s", "src/prog.s"}, // either separator
+        {"prog.s", "prog.s", "prog.s", "prog.mac"},
+        {"prog.s", "prog", "prog.s", "prog.mac"},                // the default extension
+        {"prog.s", "\"prog.s\"", "prog.s", "prog.mac"},          // quotes are removed
+        {"prog.s", "sub/../prog.s", "prog.s", "prog.mac"},       // folded to a full path
+        {"Prog.S", "prog.s", "Prog.S", "Prog.mac"},              // the letter case on disk wins
+        {"prog", "prog.", "prog", "prog.mac"},                   // a final "." means no extension
+        {"prog.s", full("prog.s"), "prog.s", "prog.mac"},        // an absolute path is a name, not an option
+        {"src/prog.s", "src\\prog.s", "src/prog.s", "src/prog.mac"}, // either separator
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
@@ -237,7 +242,7 @@ TEST_F(Qbx32, CleanSourceIsCompiledUnderItsFullPath) {
         write(c.on_disk, "// nothing but a comment\n\n");
         Result r = run({c.argument});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(after_banner(r.out), compile_start(c.compiled));
+        EXPECT_EQ(after_banner(r.out), compiled(c.source, c.output));
     }
 }
 
@@ -307,7 +312,7 @@ TEST_F(Qbx32, DefineOptions) {
         SCOPED_TRACE(good);
         Result r = run({good, "prog.s"});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(after_banner(r.out), compile_start("prog.s"));
+        EXPECT_EQ(after_banner(r.out), compiled("prog.s", "prog.mac"));
     }
 
     // A value that is not wholly a number: an error at (0,0), and the compilation goes on.
@@ -430,7 +435,7 @@ TEST_F(Qbx32, WildcardCompilesEachMatchInAChildOfItsOwn) {
     std::string rest = after_banner(r.out);  // once: the children are quiet
     const std::string first = "Compiling multiple files...\n";
     ASSERT_EQ(rest.compare(0, first.size(), first), 0) << rest;
-    std::string a = compile_start("a.s");
+    std::string a = compiled("a.s", "a.mac");
     std::string b = compile_start("b.S") + "Error   2205  (1,14)     invalid number\n";
     EXPECT_TRUE(rest == first + a + b || rest == first + b + a) << rest;
 }
@@ -441,11 +446,11 @@ TEST_F(Qbx32, WildcardWithDirectoriesAndNamesWithoutExtension) {
     write("docs/README.s", "constant N = 1\n  !\n");  // the match README must not become README.s
     Result r = run({"src/*.s"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compile_start("src/one.s"));
+    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compiled("src/one.s", "src/one.mac"));
 
     r = run({"docs/READ*E"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compile_start("docs/README"));
+    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compiled("docs/README", "docs/README.mac"));
 }
 
 TEST_F(Qbx32, WildcardWithoutMatchIsAFatalError) {
@@ -463,7 +468,7 @@ TEST_F(Qbx32, ListFileCompilesEachNamedFileOnce) {
     write("list", "a.s\n\n\r\nb.s\r\n\n\n");
     Result r = run({"-q", "@list"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Compiling multiple files...\n" + compile_start("a.s") + compile_start("b.s") +
+    EXPECT_EQ(r.out, "Compiling multiple files...\n" + compiled("a.s", "a.mac") + compile_start("b.s") +
                          "Error   2205  (1,14)     invalid number\n");
 
     r = run({"@nolist"});

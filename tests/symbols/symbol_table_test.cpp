@@ -215,6 +215,7 @@ TEST_F(SymbolTable, ALocalShadowsAGlobalOfTheSameNameUntilTheBodyEnds) {
     EXPECT_EQ(local->declared.line, 5);
     EXPECT_EQ(local->address, -1);
     EXPECT_EQ(sym::lookup_symbol("COUNT"), local);
+    local->flags = sym::flag::Used | sym::flag::Written;  // no usage notes to count
 
     sym::end_scope(false);
     EXPECT_EQ(sym::lookup_symbol("COUNT"), global);
@@ -226,7 +227,7 @@ TEST_F(SymbolTable, ALocalShadowsAGlobalOfTheSameNameUntilTheBodyEnds) {
 
 TEST_F(SymbolTable, TheSameLocalNameInTwoBodiesIsAccepted) {
     set_token("Index", 3, 11);
-    sym::declare_name(false);
+    sym::declare_name(false)->flags = sym::flag::Used | sym::flag::Written;
     sym::end_scope(false);
     set_token("Index", 9, 11);
     sym::Symbol* second = sym::declare_name(false);

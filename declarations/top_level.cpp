@@ -1,0 +1,141 @@
+// The top-level loop: reads the source item by item, each compiled as soon as it is read, and the
+// declarations that only the top level knows (forward, public, protected).
+#include "codegen/code_buffer.h"
+#include "declarations/declarations.h"
+#include "declarations/procedures.h"
+#include "diagnostics/diagnostics.h"
+#include "source/files.h"
+#include "source/lexer.h"
+#include "symbols/symbols.h"
+
+namespace qbx::declarations {
+
+namespace tok = source::tok;
+
+DeclarationState declaration_state;
+
+void reset_declarations() { declaration_state = DeclarationState{}; }
+
+namespace {
+
+int32_t current() { return source::token().code; }
+
+void syntax_error() {
+    if (current() == tok::end_of_file) diagnostics::report_here(326, "Unexpected end-of-file");
+    diagnostics::report_here(333, "syntax error");
+}
+
+// An item whose compiler has not arrived yet.
+void not_compiled_here() { syntax_error(); }
+
+// `public` or `protected`: a proc definition whose name is entered among the publics.
+void compile_public(bool is_protected) {
+    const diagnostics::Position at = source::token().position;
+    symbols::symbol_state.compiling_public = true;
+    source::next_token();
+    uint32_t return_type = symbols::type::none;
+    if (current() == tok::kw_integer || current() == tok::kw_string) {
+        return_type = current() == tok::kw_integer ? symbols::type::integer : symbols::type::string;
+        source::next_token();
+    }
+    if (current() != tok::kw_proc) diagnostics::report_here(336, "'integer', 'string', or 'proc' expected");
+    symbols::Symbol* proc = compile_proc(return_type);
+    if (proc != nullptr) {
+        if (!source::source_state.system_mode && proc->size != 0)
+            diagnostics::report(202, at, "Parameters not allowed for 'PUBLIC' procedures");
+        proc->flags |= symbols::flag::Used;
+        if (is_protected) proc->flags |= symbols::flag::Protected;
+    }
+    symbols::symbol_state.compiling_public = false;
+}
+
+// `forward`: a declaration whose emitted code, if any, is dropped again.
+void compile_forward() {
+    const int32_t start = codegen::code_position();
+    symbols::symbol_state.compiling_forward = true;
+    source::next_token();
+    switch (current()) {
+    case tok::kw_keydef:
+        source::next_token();
+        symbols::declare_definition(symbols::type::none, symbols::kind::keydef);
+        break;
+    case tok::kw_datadef:
+    case tok::kw_helpdef: {
+        const int32_t kind = current() == tok::kw_datadef ? symbols::kind::datadef : symbols::kind::helpdef;
+        source::next_token();
+        symbols::declare_definition(symbols::type::none, kind);
+        break;
+    }
+    case tok::kw_proc:
+    case tok::kw_integer:
+    case tok::kw_string:
+    case tok::kw_menu:
+    case tok::kw_menubar:
+    case tok::kw_public:
+        not_compiled_here();
+        break;
+    default:
+        diagnostics::report_here(341, "Procedure, Menu, or KeyDef expected");
+    }
+    codegen::reset_to(start);
+    symbols::symbol_state.compiling_forward = false;
+}
+
+}  // namespace
+
+void compile_unit() {
+    source::next_token();
+    diagnostics::write_at_line_start("Compiling...");
+    diagnostics::diagnostics_state.open_line = true;
+    while (current() != tok::end_of_file) {
+        symbols::symbol_state.scope_state = symbols::construct::top_level;
+        switch (current()) {
+        case tok::kw_integer:
+            declare_integers(true);
+            break;
+        case tok::kw_string:
+            declare_strings(true);
+            break;
+        case tok::kw_constant:
+            source::next_token();
+            declare_constants(false);
+            break;
+        case tok::kw_register:
+            declare_register();
+            break;
+        case tok::kw_proc:
+            compile_proc(symbols::type::none);
+            break;
+        case tok::kw_forward:
+            compile_forward();
+            break;
+        case tok::kw_public:
+            compile_public(false);
+            break;
+        case tok::kw_protected:
+            compile_public(true);
+            break;
+        case tok::kw_dll:
+        case tok::kw_menu:
+        case tok::kw_menubar:
+        case tok::kw_binary:
+        case tok::kw_cmdmap:
+        case tok::kw_config:
+        case tok::kw_keydef:
+        case tok::kw_datadef:
+        case tok::kw_helpdef:
+        case tok::key_literal:
+            source::read_key_literal();  // an unclosed key text is reported first
+            not_compiled_here();
+            break;
+        case tok::dollar:
+        case tok::hash:
+            not_compiled_here();
+            break;
+        default:
+            syntax_error();
+        }
+    }
+}
+
+}  // namespace qbx::declarations

@@ -1,0 +1,84 @@
+// The compiled macro file: its two header forms, the text block and packed text, the publics section,
+// and the configuration area that a configuration block fills.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qbx::output {
+
+constexpr int32_t area_marker_size = 7;      // 0xFF, 0xFF, "Kwalt"
+constexpr int32_t common_start_size = 10;    // marker, version word, kind byte
+constexpr uint16_t format_version = 12404;
+constexpr int32_t macro_header_size = 50;
+constexpr int32_t configuration_area_size = 3997;
+constexpr int32_t configuration_header_size = 329;
+constexpr int32_t publics_limit = 8000;      // the publics section stays below this many bytes
+constexpr int32_t publics_head_size = 4;
+constexpr int32_t text_block_capacity = 256;
+constexpr int32_t frequent_table_size = 14;
+constexpr int32_t packed_string_limit = 255;
+
+namespace kind_byte {
+constexpr uint8_t stand_alone = 0, configuration = 1, debug_section = 4, initial = 5, alternate_burn = 254;
+}
+
+namespace header_offset {
+constexpr int32_t kind = 9, hooks = 10, sections = 26, text_total = 44, text_block = 46,
+                  key_assignments = 50, prompt_keys = 54;
+}
+
+namespace public_kind {
+constexpr uint8_t plain = 0, main_entry = 1, protected_entry = 2;
+}
+
+struct SectionEntry {
+    uint16_t size = 0;
+    int32_t offset = 0;
+};
+
+struct OutputState {
+    uint8_t configuration_area[configuration_area_size] = {};
+    uint8_t macro_header[macro_header_size] = {};
+    uint8_t publics[publics_limit] = {};
+    int32_t publics_length = publics_head_size;  // head included
+    int32_t publics_count = 0;
+    std::vector<uint8_t> key_tables;              // the key-table section as laid down
+    SectionEntry sections[4];
+    char text_block[text_block_capacity] = {};    // the first "$" line
+    int32_t text_block_length = 0;
+    std::vector<std::string> text_lines;          // the later "$" lines, packed into the file
+    bool configuration = false;                   // a configuration block was compiled
+    bool c_export = false;                        // the C binding export: no publics are recorded
+    int32_t key_assignments_offset = -1;
+    int32_t prompt_keys_offset = -1;
+};
+
+extern OutputState output_state;
+// The configuration area back to its initial image, every other block empty.
+void reset_output();
+
+// Appends one public record; "Too many publics" when the section would reach its limit.
+void add_public_record(uint8_t kind, int32_t code_offset, const char* name);
+// Stores the section's length and record count into its head.
+void close_publics_section();
+// Fills the section table of both headers from the current blocks and the code buffer.
+void compute_section_table();
+
+struct Packed {
+    std::vector<uint8_t> bytes;
+    int32_t longest = 0;
+};
+// Packs a list of strings (each at most 255 bytes) into the nibble form with its frequent table.
+Packed pack_strings(const std::vector<std::string>& strings);
+
+struct OutputRequest {
+    const char* name = nullptr;     // of the compiled macro file
+    bool burn_in = false;           // the interface goes elsewhere: no compiled macro file
+};
+// The end of a successful compilation: fills the headers and writes the compiled macro file.
+// Returns whether a file was written.
+bool finish_output(const OutputRequest& request);
+
+}  // namespace qbx::output

@@ -1,0 +1,90 @@
+// Usage analysis at the end of a scope, and the choice and order of the public entries.
+#include <cstring>
+#include <vector>
+
+#include "codegen/code_buffer.h"
+#include "diagnostics/diagnostics.h"
+#include "output/macro_file.h"
+#include "symbols/symbols.h"
+
+namespace qbx::symbols {
+
+namespace {
+
+void examine(const Scope& scope);
+
+void examine_record(const Symbol& record) {
+    if ((record.flags & flag::Constant) == 0 && !symbol_state.compiling_forward) {
+        const bool used = (record.flags & flag::Used) != 0;
+        const bool assigned = (record.flags & flag::Assigned) != 0;
+        if (!used || !assigned) {
+            char name[2 * name_capacity];
+            full_name(record, name);
+            if (!used && assigned && record.kind == kind::data) {
+                diagnostics::report(2, record.declared,
+                                    diagnostics::format("'%fs' is assigned a value but never used", {name}));
+            } else if (!used) {
+                diagnostics::report(1, record.declared,
+                                    diagnostics::format("'%fs' declared but never used", {name}));
+            } else {
+                diagnostics::report(224, record.declared,
+                                    diagnostics::format("'%fs' declared but not defined", {name}));
+            }
+        }
+    }
+    if (record.type == type::register_record && record.members != nullptr) examine(*record.members);
+}
+
+void examine(const Scope& scope) {
+    for (const Symbol* record = scope.first; record != nullptr; record = record->next) examine_record(*record);
+}
+
+}  // namespace
+
+void full_name(const Symbol& record, char (&out)[2 * name_capacity]) {
+    out[0] = 0;
+    if (record.parent != nullptr) {
+        std::strncat(out, record.parent->name, name_capacity - 1);
+        std::strcat(out, ".");
+    }
+    std::strncat(out, record.name, name_capacity - 1);
+}
+
+void end_scope(bool global) {
+    if (global) {
+        examine(symbol_state.global);
+        output::close_publics_section();
+        return;
+    }
+    examine(symbol_state.local);
+    symbol_state.local = Scope{};
+    symbol_state.local_records.clear();
+    symbol_state.local_member_scopes.clear();
+}
+
+void collect_publics() {
+    const Symbol* main_hook = symbol_state.hooks[hook::main];
+    if (codegen::codegen_state.body_started || codegen::buffer().last_opcode != -1) {
+        output::add_public_record(output::public_kind::main_entry, main_hook != nullptr ? main_hook->address : -1,
+                                  "++main++");
+    }
+    // In name order: the tree may be as deep as it has records, so the walk keeps its own stack.
+    std::vector<const Symbol*> pending;
+    const Symbol* record = symbol_state.global.root;
+    while (record != nullptr || !pending.empty()) {
+        while (record != nullptr) {
+            pending.push_back(record);
+            record = record->left;
+        }
+        record = pending.back();
+        pending.pop_back();
+        if ((record->flags & flag::Public) != 0 && record != main_hook) {
+            const uint8_t kind_of_entry = (record->flags & flag::Protected) != 0 ? output::public_kind::protected_entry
+                                                                               : output::public_kind::plain;
+            output::add_public_record(kind_of_entry, record->address, record->name);
+        }
+        record = record->right;
+    }
+}
+
+}  // namespace qbx::symbols

@@ -1,0 +1,97 @@
+// Shared fixture of the tests that compile whole sources in this process: each case writes a source
+// into a fresh directory, runs the compiler on it as the command line would, and keeps what it
+// printed, its exit status and the compiled file it left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codegen/code_buffer.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+namespace qbx::test {
+
+struct Compiled {
+    int status = -1;
+    std::string printed;              // the console output, banner excluded (-q)
+    bool written = false;             // a compiled file exists afterwards
+    std::vector<uint8_t> file;        // its bytes
+    std::vector<uint8_t> code;        // the code buffer as the compilation left it
+};
+
+class CompileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qbx-compile-" + std::to_string(platform::process_id()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(dir_);
+    }
+
+    void TearDown() override {
+        driver::reset_all();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string path_of(const std::string& name) const { return (dir_ / name).string(); }
+
+    void write_file(const std::string& name, std::string_view content) {
+        std::ofstream out(path_of(name), std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+
+    // Compiles `source` saved under `name` (".si" sources compile in system mode), with `options`
+    // placed before the source name.
+    Compiled compile(std::string_view source, const std::string& name = "main.s",
+                     std::vector<std::string> options = {}) {
+        write_file(name, source);
+        const std::string stem = name.substr(0, name.rfind('.'));
+        std::vector<std::string> words = {"qbx32", "-!", "-q"};
+        words.insert(words.end(), options.begin(), options.end());
+        words.push_back(path_of(name));
+        std::vector<const char*> argv;
+        for (const std::string& w : words) argv.push_back(w.c_str());
+
+        Compiled result;
+        ::testing::internal::CaptureStdout();
+        result.status = driver::run(static_cast<int>(argv.size()), argv.data());
+        result.printed = ::testing::internal::GetCapturedStdout();
+        const codegen::CodeBuffer& b = codegen::buffer();
+        if (b.data != nullptr) result.code.assign(b.data, b.data + b.position);
+        const std::string output = path_of(stem + ".mac");
+        result.written = std::filesystem::exists(output);
+        if (result.written) {
+            std::ifstream in(output, std::ios::binary);
+            result.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return result;
+    }
+
+    std::filesystem::path dir_;
+};
+
+// Little-endian byte helpers for expected images.
+inline void append16(std::vector<uint8_t>& out, int32_t value) {
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+inline void append32(std::vector<uint8_t>& out, int32_t value) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((bits >> (8 * i)) & 0xFF));
+}
+
+inline void append_text(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+inline void append_zeros(std::vector<uint8_t>& out, int count) { out.insert(out.end(), static_cast<size_t>(count), 0); }
+
+}  // namespace qbx::test
