@@ -1,7 +1,8 @@
-// hello.s - the smallest complete macro: it greets the user when it runs.
+// hello.s - a small macro of global data: the greeting it shows, the number of times it may be
+// shown, and a few settings of its own.
+
+constant MaxGreetings = 3, Verbose
 
 string greeting[32] = "Hello from Quib"
-
-proc Main
-    Message(greeting)
-end
+string farewell[] = "Goodbye"
+integer shown = 0, limit = MaxGreetings

@@ -40,7 +40,7 @@ Packed pack_strings(const std::vector<std::string>& strings) {
     size_t total = 0;
     for (const std::string& s : strings) {
         total += s.size();
-        for (unsigned char c : s) ++counts[c];
+        for (char c : s) ++counts[static_cast<unsigned char>(c)];
     }
 
     uint8_t table[frequent_table_size] = {};
@@ -77,7 +77,7 @@ Packed pack_strings(const std::vector<std::string>& strings) {
         writer.put_byte(static_cast<int>(length & 0xFF));
         size_t i = 0;
         while (i < length) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
+            const auto c = static_cast<unsigned char>(s[i]);
             const bool pair = i + 1 < length && static_cast<unsigned char>(s[i + 1]) == c;
             const bool triple = pair && i + 2 < length && static_cast<unsigned char>(s[i + 2]) == c;
             if (pair && (code[c] < 0 || triple)) {

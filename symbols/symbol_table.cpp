@@ -117,10 +117,16 @@ std::deque<Symbol>& pool_of(const Scope& scope) {
 
 // A declaration needs a plain identifier; a reserved word in its place is refused, though the
 // declaration goes on under that word when the report returns.
+// Anything else where a name belongs is a syntax error, or the end of the source.
 void check_plain_identifier() {
     const source::Token& token = source::token();
-    if (token.code != source::tok::identifier) {
+    if (token.code == source::tok::identifier) return;
+    if (source::keyword_name(token.code) != nullptr) {
         diagnostics::report_here(342, diagnostics::format("Reserved keyword '%s'", {token.text}));
+    } else if (token.code == source::tok::end_of_file) {
+        diagnostics::report_here(326, "Unexpected end-of-file");
+    } else {
+        diagnostics::report_here(333, "syntax error");
     }
 }
 

@@ -1,9 +1,14 @@
-// Lookups in the builtin and configuration-variable tables. The tables hold no rows yet, so there is
-// nothing to index and no name is found.
+// The per-letter indexes of the builtin and configuration-variable tables, built once at start-up.
 #include "symbols/vocabulary.h"
+
+#include "symbols/builtins.h"
+#include "symbols/config_vars.h"
 
 namespace qbx::symbols {
 
-void build_vocabulary_indexes() {}
+void build_vocabulary_indexes() {
+    build_builtin_index();
+    build_config_var_index();
+}
 
 }  // namespace qbx::symbols
