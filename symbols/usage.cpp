@@ -1,5 +1,5 @@
 // Usage analysis at the end of a scope, and the choice and order of the public entries.
-#include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "codegen/code_buffer.h"
@@ -42,12 +42,11 @@ void examine(const Scope& scope) {
 }  // namespace
 
 void full_name(const Symbol& record, char (&out)[2 * name_capacity]) {
-    out[0] = 0;
     if (record.parent != nullptr) {
-        std::strncat(out, record.parent->name, name_capacity - 1);
-        std::strcat(out, ".");
+        std::snprintf(out, sizeof out, "%s.%s", record.parent->name, record.name);
+    } else {
+        std::snprintf(out, sizeof out, "%s", record.name);
     }
-    std::strncat(out, record.name, name_capacity - 1);
 }
 
 void end_scope(bool global) {
