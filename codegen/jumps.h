@@ -79,6 +79,9 @@ void emit_body_reference_word(symbols::Symbol& target, bool direct);
 // `goto` with its token current; a label definition with the label's name current (the ":" follows).
 void compile_goto();
 void define_label();
+// The same for a name that is no longer the current token: the statement compiler reads past an
+// undeclared name before it sees the ":" that makes it a label.
+void define_label_at(const char* name, diagnostics::Position at);
 
 struct LoopTargets {
     int32_t break_target = no_target;

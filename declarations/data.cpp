@@ -114,14 +114,16 @@ void declare_one_integer() {
     bool written = at_top_level();
     if (current() == tok::assign) {
         written = true;
-        source::next_token();
         if (!at_top_level()) {
-            compile_initializer(v);
-        } else if (v.type == symbols::type::integer_array) {
-            const int32_t elements_written = array_initializer(v);
-            if (open_ended) v.count = elements_written;
+            codegen::compile_assignment(v, true);  // reads the "=" itself
         } else {
-            store_dword(v.address, constant_value());
+            source::next_token();
+            if (v.type == symbols::type::integer_array) {
+                const int32_t elements_written = array_initializer(v);
+                if (open_ended) v.count = elements_written;
+            } else {
+                store_dword(v.address, constant_value());
+            }
         }
     } else if (open_ended) {
         diagnostics::report_here(333, "syntax error");
@@ -147,8 +149,7 @@ void declare_one_string() {
         s.address = allocate_frame(length + 2);
         source::expect_punctuation(tok::rbracket);
         if (current() == tok::assign) {
-            source::next_token();
-            compile_initializer(s);
+            codegen::compile_assignment(s, true);  // reads the "=" itself
         } else {
             codegen::emit_opcode(codegen::op::CLRSTR);
             codegen::emit_checked_word(s.address);
@@ -175,10 +176,10 @@ void declare_one_string() {
         codegen::reset_to(s.address);
         text = value.text;
         length = value.length;
-        if (capacity < 0) capacity = std::min(length, initializer_limit);
-        if (length > capacity) {
+        if (capacity < 0) capacity = std::min(value.full_length, initializer_limit);
+        if (value.full_length > capacity) {
             diagnostics::report(105, at, "String truncated");
-            length = capacity;
+            length = std::min(length, capacity);
         }
     } else if (capacity < 0) {
         diagnostics::report_here(211, "constant expression expected");

@@ -4,6 +4,7 @@
 #include "declarations/declarations.h"
 #include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
+#include "driver/driver.h"
 #include "source/files.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
@@ -67,11 +68,25 @@ void compile_forward() {
         break;
     }
     case tok::kw_proc:
+        compile_proc(symbols::type::none);
+        break;
     case tok::kw_integer:
-    case tok::kw_string:
+    case tok::kw_string: {
+        const uint32_t result = current() == tok::kw_integer ? symbols::type::integer : symbols::type::string;
+        source::next_token();
+        compile_proc(result);
+        break;
+    }
+    case tok::kw_public:
+        // The binding-header export has no publics to declare ahead.
+        if (driver::driver_state.options.c_export) {
+            diagnostics::report_here(341, "Procedure, Menu, or KeyDef expected");
+            break;
+        }
+        compile_public(false);
+        break;
     case tok::kw_menu:
     case tok::kw_menubar:
-    case tok::kw_public:
         not_compiled_here();
         break;
     default:
@@ -116,9 +131,13 @@ void compile_unit() {
             compile_public(true);
             break;
         case tok::kw_dll:
+            compile_dll_block();
+            break;
+        case tok::kw_binary:
+            compile_binary_block();
+            break;
         case tok::kw_menu:
         case tok::kw_menubar:
-        case tok::kw_binary:
         case tok::kw_cmdmap:
         case tok::kw_config:
         case tok::kw_keydef:

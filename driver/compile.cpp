@@ -1,5 +1,6 @@
 // One compilation, phase by phase in its fixed order, and the end of the process.
 #include "codegen/code_buffer.h"
+#include "codegen/jumps.h"
 #include "declarations/declarations.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
@@ -44,6 +45,7 @@ void compile() {
     output::output_state.c_export = d.options.c_export;
     symbols::collect_publics();
     symbols::end_scope(true);
+    codegen::resolve_references();
 
     // Output: the C binding files or the compiled macro file (or burn-in), the map summary and the
     // debugger information.

@@ -3,8 +3,12 @@
 
 #include <cstring>
 
+#include "codegen/calls.h"
 #include "codegen/code_buffer.h"
+#include "codegen/expressions.h"
+#include "codegen/jumps.h"
 #include "declarations/declarations.h"
+#include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
 #include "output/debug_info.h"
 #include "output/macro_file.h"
@@ -30,7 +34,11 @@ void reset_all() {
     source::reset_lexer();
     symbols::reset();
     codegen::reset_codegen();
+    codegen::reset_calls();
+    codegen::reset_expressions();
+    codegen::reset_jumps();
     declarations::reset_declarations();
+    declarations::reset_procedures();
     output::reset_output();
     output::reset_debug_info();
     driver_state = DriverState{};

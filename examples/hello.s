@@ -1,8 +1,14 @@
-// hello.s - a small macro of global data: the greeting it shows, the number of times it may be
-// shown, and a few settings of its own.
+// hello.s - the smallest complete macro: it greets the user when it runs, as many times as asked.
 
-constant MaxGreetings = 3, Verbose
+constant Greetings = 2
 
 string greeting[32] = "Hello from Quib"
-string farewell[] = "Goodbye"
-integer shown = 0, limit = MaxGreetings
+
+proc Main()
+    integer shown = 0
+
+    while shown < Greetings
+        Message(greeting, " (", shown + 1, ")")
+        shown = shown + 1
+    endwhile
+end

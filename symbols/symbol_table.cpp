@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "codegen/code_buffer.h"
+#include "codegen/jumps.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
@@ -247,7 +249,12 @@ Symbol* declare_definition(uint32_t type_code, int32_t kind_code) {
     return record;
 }
 
-void resolve_pending_references(Symbol&) {}
+void resolve_pending_references(Symbol& symbol) {
+    const int32_t here = codegen::code_position();
+    // A body referred to before its definition carries the placeholder of those references.
+    if (symbol.address < 0) codegen::place_global_target(symbol.address, here);
+    symbol.address = here;
+}
 
 Symbol* declare_register(bool global) {
     Symbol* record = declare_name(global);

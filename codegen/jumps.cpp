@@ -1,0 +1,387 @@
+// Labels, jumps and fixups: the two fixup tables and their placeholders, the jump emitter with its
+// NOT-folding and threading, the shortening and compaction of a body's jumps, the references to other
+// bodies, labels with goto, and the targets of break and continue.
+#include "codegen/jumps.h"
+
+#include <climits>
+#include <cstring>
+
+#include "codegen/code_buffer.h"
+#include "codegen/opcodes.h"
+#include "source/lexer.h"
+#include "symbols/symbols.h"
+
+namespace qbx::codegen {
+
+JumpState jump_state;
+
+namespace {
+
+constexpr int32_t table_growth = 64;
+constexpr int64_t long_reach = 32767;  // what a 16-bit displacement reaches either way
+constexpr int64_t short_lowest = -128, short_highest = 127;
+constexpr int32_t jump_length = 3;  // opcode and 16-bit displacement
+constexpr const char* range_message = "Range of loop or goto > 32k, please reduce size";
+
+bool is_long_jump(int32_t code) { return code >= op::JMP && code <= op::JZ; }
+bool is_short_jump(int32_t code) { return code >= op::JMPS && code <= op::JZS; }
+bool is_jump(int32_t code) { return code >= op::JMP && code <= op::JZS; }
+// The short form sits three numbers above the long one.
+constexpr int32_t short_offset = op::JMPS - op::JMP;
+
+// JZ for JNZ and JNZ for JZ; JMP has no opposite.
+int32_t opposite(int32_t kind) {
+    if (kind == op::JZ) return op::JNZ;
+    if (kind == op::JNZ) return op::JZ;
+    return -1;
+}
+
+// Offsets and placeholders are 32-bit; their differences are taken in 64 bits so that a
+// placeholder near the lowest value cannot overflow.
+int64_t difference(int32_t a, int32_t b) { return static_cast<int64_t>(a) - static_cast<int64_t>(b); }
+int64_t distance(int32_t a, int32_t b) {
+    const int64_t d = difference(a, b);
+    return d < 0 ? -d : d;
+}
+
+int32_t take_placeholder(FixupTable& table) {
+    const int64_t next = static_cast<int64_t>(table.next_placeholder) - 1;
+    if (next >= 0 || next < INT32_MIN) {
+        diagnostics::report_without_position(337, "Fixup table overflow");
+        throw diagnostics::FatalStop{};  // not reached: code 337 is fatal
+    }
+    table.next_placeholder = static_cast<int32_t>(next);
+    return table.next_placeholder;
+}
+
+void retarget(FixupTable& table, int32_t placeholder, int32_t position) {
+    for (int32_t i = 0; i < table.used; ++i) {
+        Fixup& e = table.entries[static_cast<size_t>(i)];
+        if (e.active && e.destination == placeholder) e.destination = position;
+    }
+}
+
+void drop_in(FixupTable& table, int32_t from, int32_t to) {
+    for (int32_t i = 0; i < table.used; ++i) {
+        Fixup& e = table.entries[static_cast<size_t>(i)];
+        if (e.active && e.origin > from && e.origin < to) e.active = false;
+    }
+}
+
+void report_undefined(const Fixup& e) {
+    diagnostics::report_without_position(
+        225, diagnostics::format("Undefined Fixup  Origin: %d   Destination: %d", {e.origin, e.destination}));
+}
+
+[[noreturn]] void invalid_jump(const Fixup& e) {
+    diagnostics::report(348, e.at, "Invalid jump");
+    throw diagnostics::FatalStop{};  // not reached: code 348 is fatal
+}
+
+// Reports every active jump of the body that is out of order, still aimed at a placeholder, or whose
+// operand does not lie inside the body after the previous one; the compaction walk relies on all
+// three. True when nothing was reported.
+bool body_order_holds(const FixupTable& table, int32_t start, int32_t end) {
+    bool holds = true;
+    int64_t previous = INT64_MIN;
+    for (int32_t i = 0; i < table.used; ++i) {
+        const Fixup& e = table.entries[static_cast<size_t>(i)];
+        if (!e.active || e.origin < 0) continue;
+        const bool outside = e.origin < static_cast<int64_t>(start) + 1 || difference(end, e.origin) < 2;
+        if (e.origin < previous + jump_length || e.destination < 0 || outside) {
+            report_undefined(e);
+            holds = false;
+        }
+        previous = e.origin;
+    }
+    return holds;
+}
+
+void store_word(uint8_t* at, int64_t value) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    at[0] = static_cast<uint8_t>(bits & 0xFF);
+    at[1] = static_cast<uint8_t>((bits >> 8) & 0xFF);
+}
+
+[[noreturn]] void type_mismatch() {
+    diagnostics::report_here(302, "type mismatch error");
+    throw diagnostics::FatalStop{};  // not reached: code 302 is fatal
+}
+
+}  // namespace
+
+void reset_jumps() { jump_state = JumpState{}; }
+
+void begin_body_fixups() {
+    FixupTable& local = jump_state.local;
+    local.used = 0;
+    local.next_placeholder = FixupTable{}.next_placeholder;
+    jump_state.break_target = no_target;
+    jump_state.continue_target = no_target;
+}
+
+FixupTable& current_table() {
+    return symbols::symbol_state.scope_state == symbols::construct::top_level ? jump_state.global
+                                                                               : jump_state.local;
+}
+
+int32_t new_placeholder() { return take_placeholder(jump_state.local); }
+
+int32_t add_fixup(int32_t destination, int32_t origin, int32_t kind, FixupTable& table) {
+    if (destination == new_destination) destination = take_placeholder(table);
+    const size_t allocated = table.entries.size();
+    if (static_cast<size_t>(table.used) >= allocated) {
+        table.entries.reserve(allocated + table_growth);
+        table.entries.resize(allocated + table_growth);
+    }
+    table.entries[static_cast<size_t>(table.used)] =
+        Fixup{true, kind, origin, destination, source::token().position};
+    ++table.used;
+    return destination;
+}
+
+int32_t emit_jump(bool fold_not, int32_t destination, uint8_t kind) {
+    const int32_t before = code_position();
+    if (destination > 0 && distance(destination, before) > long_reach) diagnostics::internal_error(range_message);
+
+    if (jump_state.plain_jumps) {
+        emit_opcode(kind);
+        const int32_t recorded = add_fixup(destination, code_position(), kind, current_table());
+        emit_word(2);
+        return recorded;
+    }
+
+    uint8_t opcode = kind;
+    if (fold_not && kind != op::JMP && last_opcode() == op::NOT) {
+        // NOT followed by a conditional jump is the opposite jump without the NOT.
+        undo_last_opcode();
+        opcode = static_cast<uint8_t>(opposite(kind));
+        if (destination >= 0 && destination >= code_position()) --destination;
+    }
+    emit_opcode(opcode);
+    // The entry keeps the kind that was asked for; the opcode byte tells what was emitted.
+    const int32_t recorded = add_fixup(destination, code_position(), kind, current_table());
+    emit_word(2);
+
+    // Jumps that land on this one: the same test (or any test, when this one always jumps) goes on
+    // to its destination; the opposite test falls through it.
+    const int32_t after = code_position();
+    FixupTable& local = jump_state.local;
+    for (int32_t i = 0; i < local.used; ++i) {
+        Fixup& e = local.entries[static_cast<size_t>(i)];
+        if (!e.active || e.destination != before) continue;
+        if (e.kind == kind || kind == op::JMP)
+            e.destination = recorded;
+        else if (e.kind == opposite(kind))
+            e.destination = after;
+    }
+    return recorded;
+}
+
+void place_target(int32_t placeholder, int32_t position) {
+    retarget(jump_state.local, placeholder, position);
+    forget_last_opcode();
+}
+
+void place_global_target(int32_t placeholder, int32_t position) {
+    retarget(jump_state.global, placeholder, position);
+    forget_last_opcode();
+}
+
+void shift_fixups(FixupTable& table, int32_t amount, int32_t after) {
+    for (int32_t i = 0; i < table.used; ++i) {
+        Fixup& e = table.entries[static_cast<size_t>(i)];
+        if (!e.active) continue;
+        if (e.origin > after) e.origin = static_cast<int32_t>(static_cast<int64_t>(e.origin) + amount);
+        if (e.destination > after)
+            e.destination = static_cast<int32_t>(static_cast<int64_t>(e.destination) + amount);
+    }
+}
+
+void drop_stretch(int32_t from, int32_t to) {
+    drop_in(jump_state.local, from, to);
+    drop_in(jump_state.global, from, to);
+}
+
+void remove_last_fixup() {
+    FixupTable& table = current_table();
+    if (table.used <= 0) {
+        diagnostics::internal_error("Fixup error");
+        return;
+    }
+    --table.used;
+}
+
+bool is_target(int32_t position) {
+    const FixupTable& local = jump_state.local;
+    for (int32_t i = 0; i < local.used; ++i) {
+        const Fixup& e = local.entries[static_cast<size_t>(i)];
+        if (e.active && e.destination == position) return true;
+    }
+    return false;
+}
+
+void resolve_body() {
+    if (diagnostics::diagnostics_state.errors > 0) return;
+    FixupTable& local = jump_state.local;
+    const int32_t start = codegen_state.body_start;
+    const int32_t end = code_position();
+
+    for (int32_t i = 0; i < local.used; ++i) {
+        const Fixup& e = local.entries[static_cast<size_t>(i)];
+        if (e.active && e.origin >= 0 && is_jump(e.kind) && distance(e.destination, e.origin) > long_reach) {
+            diagnostics::report(347, e.at, range_message);
+            return;  // only a lenient report gets here
+        }
+    }
+    if (!body_order_holds(local, start, end)) return;
+
+    // Shortening, in table order (which is origin order): each short jump loses its second
+    // displacement byte, so everything after its operand moves down by one.
+    uint8_t* data = buffer().data;
+    int32_t shortened = 0;
+    for (int32_t i = 0; i < local.used; ++i) {
+        Fixup& e = local.entries[static_cast<size_t>(i)];
+        if (!e.active || e.origin < 0) continue;
+        const int64_t displacement = difference(e.destination, e.origin);
+        if (displacement < short_lowest || displacement > short_highest) continue;
+        // The opcode as emitted: a folded NOT turned the recorded kind into its opposite.
+        if (!is_long_jump(e.kind) || !is_long_jump(data[e.origin + shortened - 1])) invalid_jump(e);
+        const int32_t origin = e.origin;
+        shift_fixups(local, -1, origin);
+        shift_fixups(jump_state.global, -1, origin);
+        e.kind += short_offset;
+        ++shortened;
+    }
+
+    // One forward walk: `read` in the old coordinates, `write` in the new ones.
+    int32_t read = start;
+    int32_t write = start;
+    int32_t removed = 0;
+    for (int32_t i = 0; i < local.used; ++i) {
+        const Fixup& e = local.entries[static_cast<size_t>(i)];
+        if (!e.active || e.origin < 0) continue;
+        const int32_t origin = e.origin;
+        const int32_t old_origin = origin + removed;
+        const int64_t displacement = difference(e.destination, origin);
+        if (is_short_jump(e.kind)) {
+            std::memmove(data + write, data + read, static_cast<size_t>(old_origin + 1 - read));
+            write = origin + 1;
+            read = old_origin + 2;
+            data[origin - 1] = static_cast<uint8_t>(data[origin - 1] + short_offset);
+            data[origin] = static_cast<uint8_t>(static_cast<uint32_t>(displacement) & 0xFF);
+            ++removed;
+        } else {
+            store_word(data + old_origin, displacement);
+        }
+    }
+    std::memmove(data + write, data + read, static_cast<size_t>(end - read));
+    buffer().position = end - removed;
+    // The offset of the last opcode no longer holds once bytes have moved.
+    if (removed > 0) forget_last_opcode();
+}
+
+void resolve_references() {
+    if (diagnostics::diagnostics_state.errors > 0) return;
+    FixupTable& global = jump_state.global;
+    const int32_t end = code_position();
+    bool holds = true;
+    int32_t previous = INT32_MIN;
+    for (int32_t i = 0; i < global.used; ++i) {
+        const Fixup& e = global.entries[static_cast<size_t>(i)];
+        if (!e.active || e.origin < 0) continue;
+        if (e.origin < previous || e.destination < 0 || difference(end, e.origin) < 2) {
+            report_undefined(e);
+            holds = false;
+        }
+        previous = e.origin;
+    }
+    if (!holds) return;
+    for (int32_t i = 0; i < global.used; ++i) {
+        const Fixup& e = global.entries[static_cast<size_t>(i)];
+        if (e.active && e.origin >= 0) store_word(buffer().data + e.origin, e.destination);
+    }
+}
+
+void emit_body_reference_word(symbols::Symbol& target, bool direct) {
+    if (direct && (target.flags & symbols::flag::Initialized) != 0) {
+        emit_word(target.address);
+        return;
+    }
+    const int32_t recorded = add_fixup(target.address, code_position(), body_reference_kind, jump_state.global);
+    target.address = recorded;  // a new placeholder stands for the body until it is defined
+    emit_word(recorded);
+}
+
+void compile_goto() {
+    source::next_token();
+    const source::Token& name = source::token();
+    if (name.code != source::tok::identifier) {
+        source::expect_identifier("label");
+        return;  // only a lenient report gets here
+    }
+    symbols::Scope& local = symbols::symbol_state.local;
+    symbols::Symbol* label = symbols::find_symbol(local, name.text);
+    if (label != nullptr && label->kind != symbols::kind::label) type_mismatch();
+    if (label != nullptr) {
+        emit_jump(false, label->address, op::JMP);
+    } else {
+        bool existed = false;
+        label = symbols::declare_symbol(name.position, 0, local, name.text, existed);
+        label->kind = symbols::kind::label;
+        label->type = symbols::type::none;
+        label->flags = symbols::flag::Used;
+        label->address = emit_jump(false, new_destination, op::JMP);
+    }
+    source::expect_identifier("label");
+    jump_state.exit_seen = true;
+}
+
+void define_label() {
+    const source::Token& name = source::token();
+    define_label_at(name.text, name.position);
+}
+
+void define_label_at(const char* name, diagnostics::Position at) {
+    symbols::SymbolState& symbols_now = symbols::symbol_state;
+    // Defining a label is not a use of it.
+    const bool mark_used = symbols_now.mark_used;
+    symbols_now.mark_used = false;
+    symbols::Symbol* label = symbols::find_symbol(symbols_now.local, name);
+    symbols_now.mark_used = mark_used;
+
+    if (label != nullptr && label->kind != symbols::kind::label) type_mismatch();
+    if (label != nullptr && (label->flags & symbols::flag::Initialized) != 0) {
+        diagnostics::report(214, at, diagnostics::format("duplicate label '%s'", {name}));
+        return;
+    }
+    const int32_t here = code_position();
+    if (label != nullptr) {
+        place_target(label->address, here);
+        label->flags |= symbols::flag::Written;
+    } else {
+        bool existed = false;
+        label = symbols::declare_symbol(at, 0, symbols_now.local, name, existed);
+        label->kind = symbols::kind::label;
+        label->type = symbols::type::none;
+        label->flags = symbols::flag::Written;
+        // A later goto may come back here: no peephole may reach across.
+        forget_last_opcode();
+    }
+    label->address = here;
+}
+
+LoopTargets enter_loop(int32_t top) {
+    const LoopTargets saved{jump_state.break_target, jump_state.continue_target};
+    jump_state.continue_target = top;
+    jump_state.break_target = new_placeholder();
+    return saved;
+}
+
+void leave_loop(const LoopTargets& saved) {
+    place_target(jump_state.break_target, code_position());
+    jump_state.break_target = saved.break_target;
+    jump_state.continue_target = saved.continue_target;
+}
+
+}  // namespace qbx::codegen
