@@ -18,12 +18,16 @@ import subprocess
 import sys
 import tempfile
 
-PROCS = 440
+PROCS = 360
 
 
 def quib_proc(i):
     callee = f"Work{i - 1}(total, buf)" if i > 0 else "total = total + 1"
-    return f"""proc Work{i}(integer limit, string text)
+    return f"""// Work{i}: sums a series up to the limit with a step of its own, halves the sum
+// until it is small, builds a label from the text, and passes both on to the
+// proc before it.
+//
+proc Work{i}(integer limit, string text)
     integer i, total, step
     string buf[40]
     total = 0
@@ -52,7 +56,11 @@ end
 
 def lua_proc(i):
     callee = f"Work{i - 1}(total, buf)" if i > 0 else "total = total + 1"
-    return f"""function Work{i}(limit, text)
+    return f"""-- Work{i}: sums a series up to the limit with a step of its own, halves the sum
+-- until it is small, builds a label from the text, and passes both on to the
+-- proc before it.
+--
+function Work{i}(limit, text)
     local i, total, step
     local buf
     total = 0
@@ -104,7 +112,7 @@ def main():
             sys.exit(f"{tool} is missing (Debian packages valgrind and lua5.4)")
     with tempfile.TemporaryDirectory() as work:
         quib = "".join(quib_proc(i) for i in range(PROCS))
-        quib += "proc Main\n    Work%d(50, \"start\")\nend\n" % (PROCS - 1)
+        quib += "proc Main()\n    Work%d(50, \"start\")\nend\n" % (PROCS - 1)
         lua = "".join(lua_proc(i) for i in range(PROCS))
         lua += "Work%d(50, \"start\")\n" % (PROCS - 1)
         with open(os.path.join(work, "big.s"), "w") as f:

@@ -3,6 +3,7 @@
 // bodies, labels with goto, and the targets of break and continue.
 #include "codegen/jumps.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -118,6 +119,7 @@ void begin_body_fixups() {
     local.next_placeholder = FixupTable{}.next_placeholder;
     jump_state.break_target = no_target;
     jump_state.continue_target = no_target;
+    jump_state.global_body_first = jump_state.global.used;
 }
 
 FixupTable& current_table() {
@@ -188,14 +190,26 @@ void place_global_target(int32_t placeholder, int32_t position) {
     forget_last_opcode();
 }
 
-void shift_fixups(FixupTable& table, int32_t amount, int32_t after) {
-    for (int32_t i = 0; i < table.used; ++i) {
+namespace {
+
+void shift_entries(FixupTable& table, int32_t from, int32_t amount, int32_t after) {
+    for (int32_t i = from; i < table.used; ++i) {
         Fixup& e = table.entries[static_cast<size_t>(i)];
         if (!e.active) continue;
         if (e.origin > after) e.origin = static_cast<int32_t>(static_cast<int64_t>(e.origin) + amount);
         if (e.destination > after)
             e.destination = static_cast<int32_t>(static_cast<int64_t>(e.destination) + amount);
     }
+}
+
+}  // namespace
+
+void shift_fixups(FixupTable& table, int32_t amount, int32_t after) { shift_entries(table, 0, amount, after); }
+
+void shift_body_fixups(int32_t amount, int32_t after) {
+    shift_entries(jump_state.local, 0, amount, after);
+    const int32_t first = std::min(jump_state.global_body_first, jump_state.global.used);
+    shift_entries(jump_state.global, first, amount, after);
 }
 
 void drop_stretch(int32_t from, int32_t to) {
@@ -248,8 +262,7 @@ void resolve_body() {
         // The opcode as emitted: a folded NOT turned the recorded kind into its opposite.
         if (!is_long_jump(e.kind) || !is_long_jump(data[e.origin + shortened - 1])) invalid_jump(e);
         const int32_t origin = e.origin;
-        shift_fixups(local, -1, origin);
-        shift_fixups(jump_state.global, -1, origin);
+        shift_body_fixups(-1, origin);
         e.kind += short_offset;
         ++shortened;
     }

@@ -41,6 +41,7 @@ struct JumpState {
     int32_t continue_target = no_target;  // a code offset
     bool plain_jumps = false;             // no NOT-folding and no threading
     bool exit_seen = false;               // break, goto, return or halt since the innermost loop began
+    int32_t global_body_first = 0;        // the first global entry made by the current body
 };
 
 extern JumpState jump_state;
@@ -61,6 +62,9 @@ void place_target(int32_t placeholder, int32_t position);
 void place_global_target(int32_t placeholder, int32_t position);
 // Moves origins and destinations that lie after `after` by `amount`, in the given table.
 void shift_fixups(FixupTable& table, int32_t amount, int32_t after);
+// The same for everything that lies in the current body: the whole local table, and the global
+// entries that the body made (earlier ones lie before it and point before it).
+void shift_body_fixups(int32_t amount, int32_t after);
 // Switches off the entries whose origin lies strictly between from and to.
 void drop_stretch(int32_t from, int32_t to);
 void remove_last_fixup();

@@ -1,7 +1,7 @@
 // Data operands and assignment: names of variables, constants and parameters read as operands,
 // substrings, integer arrays, and the store forms of every kind of target.
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 
 #include "codegen/calls.h"
 #include "codegen/code_buffer.h"
@@ -132,8 +132,11 @@ uint32_t data_operand(Symbol& v, Operand& o) {
         return o.type;
     }
     const Position at = here();
+    // The name as written here, for the warning below; the token moves on before it is known.
     char name[symbols::name_capacity];
-    std::snprintf(name, sizeof name, "%s", v.name);
+    const auto length = static_cast<size_t>(std::clamp(source::token().length, 0, symbols::name_capacity - 1));
+    std::memcpy(name, source::token().text, length);
+    name[length] = 0;
     source::next_token();
 
     if (string_class(v.type)) {

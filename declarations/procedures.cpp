@@ -231,8 +231,7 @@ void close_frame() {
     const int32_t after = at + frame_instruction_size;
     std::memmove(b.data + at, b.data + after, static_cast<size_t>(b.position - after));
     b.position -= frame_instruction_size;
-    codegen::shift_fixups(codegen::jump_state.local, -frame_instruction_size, at);
-    codegen::shift_fixups(codegen::jump_state.global, -frame_instruction_size, at);
+    codegen::shift_body_fixups(-frame_instruction_size, at);
     codegen::forget_last_opcode();
 }
 

@@ -2,6 +2,8 @@
 // handlers read straight from the source reader into the one token record.
 #include "source/lexer.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "output/debug_info.h"
@@ -47,6 +49,9 @@ constexpr char defined_keyword[] = "defined";
 
 // The keyword table is filled once and never changes but for `defined`, so it outlives resets.
 hash::Table* keyword_table = nullptr;
+// For each first character (either case), bit n is set when some keyword of n characters starts
+// with it. Built with the table; `defined` counts although it is a keyword only inside #if.
+uint32_t keyword_shapes[256] = {};
 
 // ---- Character classes ------------------------------------------------------------------------
 
@@ -114,7 +119,41 @@ constexpr ClassTable make_class_table() {
 constexpr ClassTable classes = make_class_table();
 
 inline uint8_t class_of(int32_t c) { return classes.of[c]; }
-inline bool is_name_char(int32_t c) { return class_of(c) == c_letter || class_of(c) == c_digit; }
+struct NameCharTable {
+    bool of[end_of_source + 1];
+};
+
+constexpr NameCharTable make_name_char_table() {
+    NameCharTable t{};
+    for (int c = 0; c <= end_of_source; ++c) t.of[c] = classes.of[c] == c_letter || classes.of[c] == c_digit;
+    return t;
+}
+
+constexpr NameCharTable name_chars = make_name_char_table();
+
+inline bool is_name_char(int32_t c) { return name_chars.of[c]; }
+
+// Skips blanks straight from the buffer; a refill or the end of a file takes the slow way.
+void skip_blanks() {
+    ReaderState& r = source_state.reader;
+    int32_t c = r.current;
+    while (class_of(c) == c_blank) {
+        if (r.position < r.length) {
+            const unsigned char* b = r.buffer;
+            int32_t p = r.position;
+            const int32_t end = r.length;
+            const int32_t first = p;
+            do {
+                c = b[p++];
+            } while (class_of(c) == c_blank && p < end);
+            r.column += p - first;
+            r.position = p;
+            r.current = c;
+        } else {
+            c = read_char();
+        }
+    }
+}
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
@@ -221,11 +260,28 @@ bool is_declared_constant(const char* name) {
 // dropped. Returns the length kept.
 int32_t read_name_chars(int32_t c, int32_t limit) {
     Token& t = lexer_state.token;
+    ReaderState& r = source_state.reader;
     int32_t n = 0;
-    do {
-        if (n < limit) t.text[n++] = static_cast<char>(c);
+    if (limit > 0) t.text[n++] = static_cast<char>(c);
+    for (;;) {
+        // The run of name characters that the buffer holds, copied in one go.
+        const unsigned char* b = r.buffer;
+        const int32_t first = r.position;
+        const int32_t end = r.length;
+        int32_t p = first;
+        while (p < end && is_name_char(b[p])) ++p;
+        const int32_t take = std::min(p - first, limit - n);
+        if (take > 0) {
+            std::memcpy(t.text + n, b + first, static_cast<size_t>(take));
+            n += take;
+        }
+        r.column += p - first;
+        r.position = p;
+        // The character after the run, read as every character is: past a refill the run goes on.
         c = read_char();
-    } while (is_name_char(c));
+        if (!is_name_char(c)) break;
+        if (n < limit) t.text[n++] = static_cast<char>(c);
+    }
     t.text[n] = 0;
     return n;
 }
@@ -240,6 +296,12 @@ bool on_letter(int32_t c) {
         // A named constant: the token is its number.
         t.value = symbols::find_named_constant();
         t.code = tok::integer_literal;
+        return true;
+    }
+    // Most names have no keyword of their first letter and length: those skip the table.
+    const uint32_t shapes = keyword_shapes[static_cast<unsigned char>(t.text[0])];
+    if (n >= 32 || (shapes & (1u << n)) == 0) {
+        t.code = tok::identifier;
         return true;
     }
     const hash::Entry* e = hash::hash_find(t.text, hash::owned_string, keyword_table);
@@ -322,7 +384,21 @@ bool on_slash(int32_t c) {
         }
     }
     if (next == '/') {
-        while (next != '\n' && next != '\r' && next != end_of_source) next = read_char();
+        // The rest of the line: the buffer is searched for the line end, refilled as needed.
+        ReaderState& r = source_state.reader;
+        while (next != '\n' && next != '\r' && next != end_of_source) {
+            const unsigned char* b = r.buffer;
+            const int32_t first = r.position;
+            const auto* from = b + first;
+            const auto count = static_cast<size_t>(r.length - first);
+            const auto* line_feed = static_cast<const unsigned char*>(std::memchr(from, '\n', count));
+            const size_t before = line_feed != nullptr ? static_cast<size_t>(line_feed - from) : count;
+            const auto* carriage = static_cast<const unsigned char*>(std::memchr(from, '\r', before));
+            const auto stop = static_cast<int32_t>(carriage != nullptr ? carriage - from : static_cast<ptrdiff_t>(before));
+            r.column += stop;
+            r.position = first + stop;
+            next = read_char();  // the line end itself, or a refill
+        }
         return false;
     }
     set_text(static_cast<char>(c));
@@ -348,10 +424,26 @@ void reset_lexer() {
     if (keyword_table != nullptr) set_defined_keyword(false);
 }
 
+namespace {
+
+void note_keyword_shape(const char* name) {
+    const size_t length = std::strlen(name);
+    const auto first = static_cast<unsigned char>(name[0]);
+    const uint32_t bit = length < 32 ? 1u << length : 0u;
+    keyword_shapes[first | 0x20] |= bit;
+    keyword_shapes[first & ~0x20u] |= bit;
+}
+
+}  // namespace
+
 void build_keyword_table() {
     if (keyword_table != nullptr) return;
     keyword_table = hash::hash_create(hash::case_insensitive, 0);
-    for (const Keyword& k : keywords) hash::hash_set(&k.code, hash::integer, k.name, hash::owned_string, keyword_table);
+    for (const Keyword& k : keywords) {
+        hash::hash_set(&k.code, hash::integer, k.name, hash::owned_string, keyword_table);
+        note_keyword_shape(k.name);
+    }
+    note_keyword_shape(defined_keyword);
 }
 
 void set_defined_keyword(bool present) {
@@ -385,7 +477,7 @@ int32_t next_token() {
             int32_t c = current_char();
             uint8_t cls = class_of(c);
             if (cls == c_blank) {
-                read_char();
+                skip_blanks();
                 continue;
             }
             if (cls == c_line_end) {

@@ -3,6 +3,7 @@
 #include "symbols/builtins.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "source/files.h"
 #include "symbols/symbols.h"
@@ -81,6 +82,9 @@ static_assert(call_shapes_hold(), "variant, repeatable and omittable fields must
 struct BuiltinIndex {
     int32_t starts[letter_count + 1] = {};  // the rows of letter l are starts[l] .. starts[l + 1] - 1
     char names[builtin_count][name_slot] = {};
+    // Bit n of lengths[l] is set when a row of letter l has a name of n characters: most names of a
+    // program are no builtin's and are turned away by this before any search.
+    uint32_t lengths[letter_count] = {};
 };
 
 BuiltinIndex builtin_index;
@@ -97,6 +101,7 @@ void build_builtin_index() {
             for (const char* c = builtins[row].name; *c != 0; ++c, ++i)
                 index.names[row][i] = *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c + 0x20) : *c;
             index.names[row][i] = 0;
+            if (i < 32) index.lengths[letter] |= 1u << i;
         }
     }
     index.starts[letter_count] = row;
@@ -108,6 +113,8 @@ const Builtin* find_builtin(const char* name) {
     if (letter < 0) return nullptr;
 
     const BuiltinIndex& index = builtin_index;
+    const size_t length = std::strlen(name);
+    if (length >= 32 || (index.lengths[letter] & (1u << length)) == 0) return nullptr;
     const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
     int low = index.starts[letter];
     int high = index.starts[letter + 1] - 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
+#include "symbols/upper_case.h"
 
 namespace qbx::hash {
 
@@ -25,9 +26,7 @@ void allocation_failed(const char* expression) {
                                          diagnostics::format("Assertion failed: %s, file hash", {expression}));
 }
 
-unsigned char upper(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
+inline unsigned char upper(unsigned char c) { return symbols::upper_case(c); }
 
 int compare_exact(const char* a, const char* b) {
     return std::strcmp(a, b);

@@ -8,6 +8,7 @@
 #include "codegen/jumps.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
+#include "symbols/upper_case.h"
 #include "symbols/vocabulary.h"
 
 namespace qbx::symbols {
@@ -60,10 +61,7 @@ constexpr const char* register_member_names[] = {"flags", "ax", "bx", "cx", "dx"
                                                  "si",    "di", "bp", "es", "ds"};
 static_assert(std::size(register_member_names) == register_member_count);
 
-int upper(char c) {
-    const int byte = static_cast<unsigned char>(c);
-    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
-}
+inline int upper(char c) { return upper_case(static_cast<unsigned char>(c)); }
 
 // The order of the search trees. The descent may decide on the first characters alone, folded by
 // setting bit 0x20; for letters, digits and "_" this agrees with compare_names.
@@ -75,7 +73,47 @@ int tree_order(const char* name, const Symbol& record) {
 }
 
 // The link that points at the record of `name`, or the empty leaf link where it would be inserted.
+// ---- The global index -----------------------------------------------------------------------------
+constexpr size_t first_index_size = 256;
+
+// A hash of the name as the scopes compare it: a to z upper-cased.
+uint32_t name_hash(const char* name) {
+    uint32_t h = 2166136261u;
+    for (const char* c = name; *c != 0; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        h = (h ^ (byte >= 'a' && byte <= 'z' ? byte - 0x20u : byte)) * 16777619u;
+    }
+    return h;
+}
+
+// The slot of `name`: the one holding it, or the empty one where it would go.
+Symbol** index_slot(std::vector<Symbol*>& slots, const char* name) {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+        Symbol*& slot = slots[i];
+        if (slot == nullptr || compare_names(slot->name, name) == 0) return &slot;
+    }
+}
+
+void index_record(Symbol& record) {
+    std::vector<Symbol*>& slots = symbol_state.global_index;
+    if (2 * (symbol_state.global_index_count + 1) > slots.size()) {
+        std::vector<Symbol*> larger(slots.empty() ? first_index_size : 2 * slots.size(), nullptr);
+        for (Symbol* s : slots)
+            if (s != nullptr) *index_slot(larger, s->name) = s;
+        slots.swap(larger);
+    }
+    *index_slot(slots, record.name) = &record;
+    ++symbol_state.global_index_count;
+}
+
 Symbol** find_link(Scope& scope, const char* name) {
+    // The global scope is found through its index; its tree stays empty (see global_index).
+    if (&scope == &symbol_state.global) {
+        if (symbol_state.global_index.empty()) return &scope.root;
+        Symbol** slot = index_slot(symbol_state.global_index, name);
+        return *slot != nullptr ? slot : &scope.root;
+    }
     Symbol** link = &scope.root;
     while (*link != nullptr) {
         const int order = tree_order(name, **link);
@@ -102,7 +140,11 @@ Symbol& add_record(std::deque<Symbol>& pool, Scope& scope, Symbol** link, const 
     record.declared = at;
     record.fileNo = file_no;
     copy_name(record.name, name);
-    *link = &record;
+    if (&scope == &symbol_state.global) {
+        index_record(record);
+    } else {
+        *link = &record;
+    }
     if (scope.last != nullptr) {
         scope.last->next = &record;
     } else {
@@ -169,7 +211,12 @@ int compare_names(const char* a, const char* b) {
 }
 
 Symbol* find_symbol(Scope& scope, const char* name) {
-    Symbol* record = *find_link(scope, name);
+    Symbol* record = nullptr;
+    if (&scope == &symbol_state.global) {
+        if (!symbol_state.global_index.empty()) record = *index_slot(symbol_state.global_index, name);
+    } else {
+        record = *find_link(scope, name);
+    }
     if (record != nullptr && symbol_state.mark_used) record->flags |= flag::Used;
     return record;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "diagnostics/diagnostics.h"
 
@@ -93,6 +94,11 @@ struct SymbolState {
     std::deque<Scope> local_member_scopes;  // of local register records
     Symbol* hooks[hook_count] = {};
     Symbol* ui_macro = nullptr;  // the predefined constant _UI_MACRO_
+    // The global scope is found through this index instead of a tree: names declared in order
+    // (Work1, Work2, ...) would make its tree as deep as it is long. Open addressing, a power of
+    // two of slots, at most half full. Walks in name order sort the declaration list.
+    std::vector<Symbol*> global_index;
+    uint32_t global_index_count = 0;
     bool mark_used = true;
     int32_t scope_state = construct::top_level;
     bool compiling_forward = false;

@@ -1,4 +1,5 @@
 // Usage analysis at the end of a scope, and the choice and order of the public entries.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -67,22 +68,16 @@ void collect_publics() {
         output::add_public_record(output::public_kind::main_entry, main_hook != nullptr ? main_hook->address : -1,
                                   "++main++");
     }
-    // In name order: the tree may be as deep as it has records, so the walk keeps its own stack.
-    std::vector<const Symbol*> pending;
-    const Symbol* record = symbol_state.global.root;
-    while (record != nullptr || !pending.empty()) {
-        while (record != nullptr) {
-            pending.push_back(record);
-            record = record->left;
-        }
-        record = pending.back();
-        pending.pop_back();
-        if ((record->flags & flag::Public) != 0 && record != main_hook) {
-            const uint8_t kind_of_entry = (record->flags & flag::Protected) != 0 ? output::public_kind::protected_entry
-                                                                               : output::public_kind::plain;
-            output::add_public_record(kind_of_entry, record->address, record->name);
-        }
-        record = record->right;
+    // In name order: the global scope keeps its records in declaration order, sorted here.
+    std::vector<const Symbol*> publics;
+    for (const Symbol* record = symbol_state.global.first; record != nullptr; record = record->next)
+        if ((record->flags & flag::Public) != 0 && record != main_hook) publics.push_back(record);
+    std::sort(publics.begin(), publics.end(),
+              [](const Symbol* a, const Symbol* b) { return compare_names(a->name, b->name) < 0; });
+    for (const Symbol* record : publics) {
+        const uint8_t kind_of_entry = (record->flags & flag::Protected) != 0 ? output::public_kind::protected_entry
+                                                                           : output::public_kind::plain;
+        output::add_public_record(kind_of_entry, record->address, record->name);
     }
 }
 

@@ -47,6 +47,24 @@ TEST_F(ReaderTest, ManyLinesAcrossRefillsKeepTheirTokensAndLines) {
     EXPECT_EQ(next_token(), tok::end_of_file);
 }
 
+// Comments, blank runs and names are read in runs straight from the buffer: each run may end at the
+// chunk boundary and go on after the refill.
+TEST_F(ReaderTest, RunsThatCrossTheChunkBoundaryGoOnAfterTheRefill) {
+    for (int32_t split = 4085; split <= 4100; ++split) {
+        SCOPED_TRACE("split " + std::to_string(split));
+        // A comment line that ends at `split`, then a line of blanks and a long name around it.
+        std::string text = "//" + std::string(static_cast<size_t>(split - 3), 'c') + "\n";
+        const std::string name = "n" + std::string(20, 'x');
+        std::string second = std::string(8, ' ') + name + std::string(6, '\t') + "end";
+        restart(text + second + "\n" + std::string(static_cast<size_t>(split % 7), ' ') + name);
+        EXPECT_TRUE(next_identifier_at(name.c_str(), {0, 2, 9}));
+        EXPECT_EQ(next_token(), tok::kw_end);
+        EXPECT_EQ(position(), (Pos{0, 2, 9 + 21 + 6}));
+        EXPECT_TRUE(next_identifier_at(name.c_str(), {0, 3, split % 7 + 1}));
+        EXPECT_EQ(next_token(), tok::end_of_file);
+    }
+}
+
 TEST_F(ReaderTest, EmptyFileGivesTheEndAtOnce) {
     open_main("");
     EXPECT_EQ(current_char(), end_of_source);
