@@ -11,6 +11,7 @@
 #include "diagnostics/diagnostics.h"
 #include "source/files.h"
 #include "source/lexer.h"
+#include "source/preprocessor.h"
 #include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
 
@@ -551,7 +552,7 @@ void statement_list() {
     }
 }
 
-// Directives are read by the preprocessor, which is not part of the compiler yet.
-void body_directive() { diagnostics::report_here(333, "syntax error"); }
+// A directive inside a body: the preprocessor reads it and leaves the next token current.
+void body_directive() { source::handle_directive(); }
 
 }  // namespace qbx::codegen

@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "source/files.h"
 #include "source/lexer.h"
+#include "source/preprocessor.h"
 #include "symbols/symbols.h"
 
 namespace qbx::declarations {
@@ -143,18 +144,19 @@ void compile_unit() {
         case tok::kw_keydef:
         case tok::kw_datadef:
         case tok::kw_helpdef:
+            not_compiled_here();
+            break;
         case tok::key_literal:
             source::read_key_literal();  // an unclosed key text is reported first
             not_compiled_here();
             break;
-        case tok::dollar:
-        case tok::hash:
-            not_compiled_here();
-            break;
+        case tok::dollar: source::handle_text_line(); break;
+        case tok::hash: source::handle_directive(); break;
         default:
             syntax_error();
         }
     }
+    source::check_conditionals_closed();
 }
 
 }  // namespace qbx::declarations

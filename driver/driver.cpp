@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
+#include "source/preprocessor.h"
 #include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
 
@@ -32,6 +33,7 @@ void reset_all() {
     diagnostics::reset();
     source::reset_files();
     source::reset_lexer();
+    source::reset_preprocessor();
     symbols::reset();
     codegen::reset_codegen();
     codegen::reset_calls();

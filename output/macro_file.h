@@ -48,6 +48,7 @@ struct OutputState {
     SectionEntry sections[4];
     char text_block[text_block_capacity] = {};    // the first "$" line
     int32_t text_block_length = 0;
+    bool has_text_block = false;                  // a first "$" line was met (it may be empty)
     std::vector<std::string> text_lines;          // the later "$" lines, packed into the file
     bool configuration = false;                   // a configuration block was compiled
     bool c_export = false;                        // the C binding export: no publics are recorded

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "output/debug_info.h"
@@ -309,6 +310,22 @@ bool on_letter(int32_t c) {
     return true;
 }
 
+// A lexical error: reported, or while text is skipped dropped, or held while a condition's
+// look-ahead is read.
+void lexical_error(int code, const char* message) {
+    LexerState& l = lexer_state;
+    if (!l.skipping) {
+        diagnostics::report_here(code, message);
+        return;
+    }
+    if (l.holding && !l.held.present) {
+        l.held.present = true;
+        l.held.code = code;
+        l.held.at = l.token.position;
+        std::snprintf(l.held.message, sizeof l.held.message, "%s", message);
+    }
+}
+
 // integer = digit { letter | digit }, converted by the number syntax.
 bool on_digit(int32_t c) {
     Token& t = lexer_state.token;
@@ -318,14 +335,13 @@ bool on_digit(int32_t c) {
     t.code = tok::integer_literal;
     t.length = 0;
     t.value = value;
-    if (used != n && !lexer_state.skipping) diagnostics::report_here(205, "invalid number");
+    if (used != n) lexical_error(205, "invalid number");
     return true;
 }
 
 // string = quote { character } quote, with the same quote at both ends and no escapes.
 bool on_quote(int32_t quote) {
     Token& t = lexer_state.token;
-    bool skipping = lexer_state.skipping;
     int32_t n = 0;
     int32_t c = read_char();
     for (;;) {
@@ -334,13 +350,13 @@ bool on_quote(int32_t quote) {
             break;
         }
         if (c == '\n' || c == '\r' || c == end_of_source) {
-            if (!skipping) diagnostics::report_here(330, "String not terminated");
+            lexical_error(330, "String not terminated");
             break;  // skipped text: the line end ends the string and is handled as usual
         }
         if (n < token_capacity - 1) {
             t.text[n++] = static_cast<char>(c);
-        } else if (!skipping) {
-            diagnostics::report_here(330, "String not terminated");
+        } else {
+            lexical_error(330, "String not terminated");
         }
         c = read_char();
     }
@@ -420,6 +436,8 @@ void reset_lexer() {
     lexer_state.saved = Token{};
     lexer_state.injection = 0;
     lexer_state.skipping = false;
+    lexer_state.holding = false;
+    lexer_state.held = HeldError{};
     lexer_state.name_check = true;
     if (keyword_table != nullptr) set_defined_keyword(false);
 }
@@ -516,6 +534,17 @@ void read_key_literal() {
     t.text[n] = 0;
     t.length = n;
     t.code = tok::key_literal;
+}
+
+void read_directive_name() {
+    Token& t = lexer_state.token;
+    const ReaderState& r = source_state.reader;
+    t.position = {r.file_number, r.line, r.column};
+    const int32_t c = current_char();
+    t.length = is_name_char(c) ? read_name_chars(c, identifier_limit) : 0;
+    t.text[t.length] = 0;
+    t.code = tok::identifier;
+    t.value = 0;
 }
 
 void read_rest_of_line() {

@@ -47,8 +47,19 @@ struct Token {
     int32_t debug_file = 0;
 };
 
+// A lexical error held back while a condition's look-ahead token is read: reported only when
+// the text after the condition is compiled.
+struct HeldError {
+    bool present = false;
+    int32_t code = 0;
+    diagnostics::Position at;
+    char message[64] = {};
+};
+
 struct LexerState {
     Token token;
+    bool holding = false;  // lexical errors of skipped-mode reading are held instead of dropped
+    HeldError held;
     Token saved;           // the token put aside by the ":" and 1 injection
     int32_t injection = 0; // 0 none, 2 an integer literal 1 comes next, 1 the saved token comes next
     bool skipping = false; // conditional text is being skipped: no lexical errors
@@ -78,6 +89,8 @@ void inject_colon_one();
 
 // Reads a key text up to ">" after the key-literal token, "<" or "<="; leaves a key-literal token.
 void read_key_literal();
+// Reads the name right after a "#" (no blank between) into an identifier token; empty when none.
+void read_directive_name();
 // Reads the rest of the line after a "$" into the token text.
 void read_rest_of_line();
 // Reads at most max-1 characters of a line into `buffer` and consumes the line end; returns the
