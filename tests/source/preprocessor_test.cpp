@@ -66,16 +66,22 @@ TEST_F(Preprocessor, CommandLineDefinitionsAreDefined) {
 }
 
 TEST_F(Preprocessor, UnbalancedSectionsAndBadDirectives) {
-    fails_with("#endif\n", diagnostic_line(323, 1, 1, "Unmatched #if/#endif directives"));
-    fails_with("integer a\n#else\n#endif\n", diagnostic_line(323, 2, 1, "No #if directive"));
-    fails_with("#if 1\ninteger a\n", diagnostic_line(323, 3, 1, "Unmatched #if/#endif directives"));
-    fails_with("#if 0\ninteger a\n",
-               diagnostic_line(326, 3, 1, "Unexpected end of file in '#if' started at (1,1)"));
-    fails_with("#if 0\n#foo\n#endif\n", diagnostic_line(323, 2, 2, "Unknown compiler directive '#foo'"));
-    fails_with("#error \"stop here\"\n", diagnostic_line(350, 1, 8, "Error directive: stop here"));
-    fails_with("#include 5\n", diagnostic_line(322, 1, 10, "filename expected"));
-    // The look-ahead token of a true condition is compiled text: its error counts.
-    fails_with("#if 1\n\"oops\n#endif\n", diagnostic_line(330, 2, 1, "String not terminated"));
+    struct Case {
+        const char* source;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"#endif\n", diagnostic_line(323, 1, 1, "Unmatched #if/#endif directives")},
+        {"integer a\n#else\n#endif\n", diagnostic_line(323, 2, 1, "No #if directive")},
+        {"#if 1\ninteger a\n", diagnostic_line(323, 3, 1, "Unmatched #if/#endif directives")},
+        {"#if 0\ninteger a\n", diagnostic_line(326, 3, 1, "Unexpected end of file in '#if' started at (1,1)")},
+        {"#if 0\n#foo\n#endif\n", diagnostic_line(323, 2, 2, "Unknown compiler directive '#foo'")},
+        {"#error \"stop here\"\n", diagnostic_line(350, 1, 8, "Error directive: stop here")},
+        {"#include 5\n", diagnostic_line(322, 1, 10, "filename expected")},
+        // The look-ahead token of a true condition is compiled text: its error counts.
+        {"#if 1\n\"oops\n#endif\n", diagnostic_line(330, 2, 1, "String not terminated")},
+    };
+    for (const Case& c : cases) fails_with(c.source, c.line);
 }
 
 TEST_F(Preprocessor, UnknownDirectivesInCompiledTextAreNotes) {
