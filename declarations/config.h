@@ -10,6 +10,9 @@ struct ConfigVar;
 
 namespace qbx::declarations {
 
+// `config` ... `endconfig`, its keyword current: new default values for the configuration area.
+void compile_config_block();
+
 // The current identifier as a configuration variable: "configuration variable expected" when there is
 // none, a warning when the editor no longer uses it. The token is not consumed.
 const symbols::ConfigVar* find_config_operand();

@@ -1,6 +1,7 @@
 // The top-level loop: reads the source item by item, each compiled as soon as it is read, and the
 // declarations that only the top level knows (forward, public, protected).
 #include "codegen/code_buffer.h"
+#include "declarations/config.h"
 #include "declarations/declarations.h"
 #include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
@@ -139,8 +140,10 @@ void compile_unit() {
             break;
         case tok::kw_menu:
         case tok::kw_menubar:
-        case tok::kw_cmdmap:
         case tok::kw_config:
+            compile_config_block();
+            break;
+        case tok::kw_cmdmap:
         case tok::kw_keydef:
         case tok::kw_datadef:
         case tok::kw_helpdef:
