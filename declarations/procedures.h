@@ -47,6 +47,9 @@ void reset_procedures();
 // forward flag only its head. Returns the proc's record.
 symbols::Symbol* compile_proc(uint32_t return_type);
 void compile_dll_block();
+// `keydef` ... `end` at top level, and one key assignment (a key literal and its body).
+void compile_keydef();
+void compile_key_assignment();
 void compile_binary_block();
 // The prologue and epilogue of a body.
 void begin_body(int32_t parameter_bytes);

@@ -4,7 +4,9 @@
 #include "declarations/config.h"
 #include "declarations/declarations.h"
 #include "declarations/procedures.h"
+#include "declarations/text_definitions.h"
 #include "diagnostics/diagnostics.h"
+#include "keys/key_tables.h"
 #include "driver/driver.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -144,14 +146,19 @@ void compile_unit() {
             compile_config_block();
             break;
         case tok::kw_cmdmap:
+            keys::compile_cmdmap();
+            break;
         case tok::kw_keydef:
+            compile_keydef();
+            break;
         case tok::kw_datadef:
+            compile_text_definition(symbols::kind::datadef);
+            break;
         case tok::kw_helpdef:
-            not_compiled_here();
+            compile_text_definition(symbols::kind::helpdef);
             break;
         case tok::key_literal:
-            source::read_key_literal();  // an unclosed key text is reported first
-            not_compiled_here();
+            compile_key_assignment();
             break;
         case tok::dollar: source::handle_text_line(); break;
         case tok::hash: source::handle_directive(); break;

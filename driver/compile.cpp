@@ -4,6 +4,7 @@
 #include "declarations/declarations.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
+#include "keys/key_tables.h"
 #include "output/macro_file.h"
 #include "platform/platform.h"
 #include "source/files.h"
@@ -44,6 +45,7 @@ void compile() {
     symbols::symbol_state.scope_state = symbols::construct::top_level;
     output::output_state.c_export = d.options.c_export;
     symbols::collect_publics();
+    keys::build_key_tables();
     symbols::end_scope(true);
     codegen::resolve_references();
 

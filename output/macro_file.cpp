@@ -6,6 +6,7 @@
 #include "codegen/code_buffer.h"
 #include "declarations/config_defaults.h"
 #include "diagnostics/diagnostics.h"
+#include "output/burn_in.h"
 #include "source/files.h"
 #include "symbols/symbols.h"
 
@@ -131,7 +132,7 @@ bool finish_output(const OutputRequest& request) {
     copy_hooks(o.macro_header);
     put32(o.configuration_area + header_offset::key_assignments, o.key_assignments_offset);
     put32(o.configuration_area + header_offset::prompt_keys, o.prompt_keys_offset);
-    if (request.burn_in) return false;
+    if (request.burn_in) return install(request);
     write_macro_file(request);
     return true;
 }
