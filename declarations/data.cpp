@@ -10,6 +10,7 @@
 #include "declarations/declarations.h"
 #include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
+#include "output/map_file.h"
 #include "source/files.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
@@ -206,11 +207,13 @@ void declare_integers(bool top_level) {
         compile_proc(symbols::type::integer);
         return;
     }
+    const int32_t start = codegen::code_position();
     while (true) {
         declare_one_integer();
         if (current() != tok::comma) break;
         source::next_token();
     }
+    if (at_top_level()) output::add_to_map_total(output::map_category::variable, codegen::code_position() - start);
 }
 
 void declare_strings(bool top_level) {
@@ -219,11 +222,13 @@ void declare_strings(bool top_level) {
         compile_proc(symbols::type::string);
         return;
     }
+    const int32_t start = codegen::code_position();
     while (true) {
         declare_one_string();
         if (current() != tok::comma) break;
         source::next_token();
     }
+    if (at_top_level()) output::add_to_map_total(output::map_category::variable, codegen::code_position() - start);
 }
 
 void declare_constants(bool single) {

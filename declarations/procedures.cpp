@@ -11,6 +11,7 @@
 #include "codegen/opcodes.h"
 #include "codegen/statements.h"
 #include "declarations/declarations.h"
+#include "output/map_file.h"
 #include "diagnostics/diagnostics.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -343,6 +344,9 @@ Symbol* compile_proc(uint32_t return_type) {
         codegen::statement_list();
     }
     end_body(return_type, name);
+    if (!forward && !dll)
+        output::write_map_line(codegen::codegen_state.body_length, codegen::frame_size(), name,
+                               output::map_category::proc);
     return &proc;
 }
 
@@ -464,9 +468,12 @@ void compile_binary_block() {
     };
 
     const bool relative = current() == tok::lbracket;
+    // The map names a block by its file, or as a binary block when it has none.
+    char block_name[symbols::name_capacity] = "binary";
     if (relative || current() == tok::string_literal) {
         if (relative) source::next_token();
         if (current() != tok::string_literal) diagnostics::report_here(333, "syntax error");
+        copy_name(block_name, source::token().text);
         read_binary_file(relative);
         source::next_token();
         if (relative) source::expect_punctuation(tok::rbracket);
@@ -510,6 +517,8 @@ void compile_binary_block() {
     }
     source::expect_keyword(tok::kw_end);
     declaration_state.dll_declaration = false;
+    output::write_map_line(codegen::code_position() - base, codegen::frame_size(), block_name,
+                           output::map_category::binary);
 }
 
 }  // namespace qbx::declarations

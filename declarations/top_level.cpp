@@ -7,6 +7,7 @@
 #include "declarations/text_definitions.h"
 #include "diagnostics/diagnostics.h"
 #include "keys/key_tables.h"
+#include "output/map_file.h"
 #include "driver/driver.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -104,6 +105,7 @@ void compile_forward() {
 
 void compile_unit() {
     source::next_token();
+    output::write_map_header(source::source_file_name(0));
     diagnostics::write_at_line_start("Compiling...");
     diagnostics::diagnostics_state.open_line = true;
     while (current() != tok::end_of_file) {

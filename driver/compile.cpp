@@ -6,6 +6,7 @@
 #include "driver/driver.h"
 #include "keys/key_tables.h"
 #include "output/macro_file.h"
+#include "output/map_file.h"
 #include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -37,7 +38,8 @@ void compile() {
     codegen::create_code_buffer();
     open_main_source();
     resolve_output_names();
-    resolve_map_name();  // with -m, the map file is created here
+    resolve_map_name();
+    if (d.options.map_file) output::create_map_file(d.map_name);
     declarations::compile_unit();
 
     // After the last source line: publics, key tables, the unused-name check of the global scope,
@@ -48,9 +50,11 @@ void compile() {
     keys::build_key_tables();
     symbols::end_scope(true);
     codegen::resolve_references();
+    output::keep_map_file();
 
     // Output: the C binding files or the compiled macro file (or burn-in), the map summary and the
     // debugger information.
+    output::write_map_summary(source::source_state.system_mode);
     if (!d.options.c_export) {
         output::OutputRequest request;
         request.name = d.output_name;

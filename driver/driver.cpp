@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostics.h"
 #include "output/debug_info.h"
 #include "output/macro_file.h"
+#include "output/map_file.h"
 #include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -42,6 +43,7 @@ void reset_all() {
     declarations::reset_declarations();
     declarations::reset_procedures();
     output::reset_output();
+    output::reset_map();
     output::reset_debug_info();
     driver_state = DriverState{};
 }

@@ -6,6 +6,7 @@
 #include "codegen/code_buffer.h"
 #include "diagnostics/diagnostics.h"
 #include "output/macro_file.h"
+#include "output/map_file.h"
 #include "symbols/symbols.h"
 
 namespace qbx::symbols {
@@ -79,6 +80,7 @@ void collect_publics() {
                                                                            : output::public_kind::plain;
         output::add_public_record(kind_of_entry, record->address, record->name);
     }
+    output::set_map_total(output::map_category::publics, output::output_state.publics_length);
 }
 
 }  // namespace qbx::symbols
