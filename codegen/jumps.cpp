@@ -9,6 +9,7 @@
 
 #include "codegen/code_buffer.h"
 #include "codegen/opcodes.h"
+#include "output/debug_info.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
 
@@ -207,6 +208,7 @@ void shift_entries(FixupTable& table, int32_t from, int32_t amount, int32_t afte
 void shift_fixups(FixupTable& table, int32_t amount, int32_t after) { shift_entries(table, 0, amount, after); }
 
 void shift_body_fixups(int32_t amount, int32_t after) {
+    output::shift_debug_lines(amount, after);
     shift_entries(jump_state.local, 0, amount, after);
     const int32_t first = std::min(jump_state.global_body_first, jump_state.global.used);
     shift_entries(jump_state.global, first, amount, after);

@@ -62,8 +62,8 @@ void place_target(int32_t placeholder, int32_t position);
 void place_global_target(int32_t placeholder, int32_t position);
 // Moves origins and destinations that lie after `after` by `amount`, in the given table.
 void shift_fixups(FixupTable& table, int32_t amount, int32_t after);
-// The same for everything that lies in the current body: the whole local table, and the global
-// entries that the body made (earlier ones lie before it and point before it).
+// The same for everything that lies in the current body: the whole local table, the global entries
+// that the body made (earlier ones lie before it and point before it) and the debugger's line records.
 void shift_body_fixups(int32_t amount, int32_t after);
 // Switches off the entries whose origin lies strictly between from and to.
 void drop_stretch(int32_t from, int32_t to);

@@ -10,6 +10,7 @@
 #include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
 #include "source/files.h"
+#include "output/debug_info.h"
 #include "source/lexer.h"
 #include "source/preprocessor.h"
 #include "symbols/symbols.h"
@@ -22,6 +23,12 @@ using diagnostics::Position;
 using symbols::Symbol;
 
 namespace {
+
+// The debugger's line record for the statement that starts at the current token.
+void record_line() {
+    const source::Token& t = source::token();
+    output::record_debug_line(t.debug_file, t.position.line, code_position());
+}
 
 constexpr uint32_t class_bits = 0x30;
 constexpr const char* loops_only = "'Break' statement only allowed in loops";
@@ -178,6 +185,7 @@ void repeat_statement() {
     jump_state.break_target = new_placeholder();
     advance();
     statement_list();
+    record_line();
     source::expect_keyword(tok::kw_until);
     condition();
     emit_jump(true, top, op::JZ);
@@ -361,6 +369,7 @@ void case_statement() {
     const int32_t end = new_placeholder();
 
     while (current() == tok::kw_when) {
+        record_line();
         Clause clause;
         while (true) {
             emit_opcode(op::DUP);
@@ -409,6 +418,7 @@ void case_statement() {
     }
     emit_opcode(op::POP);
     if (current() == tok::kw_otherwise) {
+        record_line();
         advance();
         statement_list();
     }
@@ -548,6 +558,8 @@ void statement_list() {
     const NestingLevel level;
     while (!ends_list(current())) {
         begin_statement();
+        // loop and repeat record no line of their own: their first statement does.
+        if (current() != tok::kw_loop && current() != tok::kw_repeat) record_line();
         statement();
     }
 }

@@ -11,6 +11,7 @@
 #include "codegen/opcodes.h"
 #include "codegen/statements.h"
 #include "declarations/declarations.h"
+#include "output/debug_info.h"
 #include "output/map_file.h"
 #include "diagnostics/diagnostics.h"
 #include "source/files.h"
@@ -325,6 +326,11 @@ Symbol* compile_proc(uint32_t return_type) {
     int32_t parameter_bytes = 0;
     const int32_t* signature = lay_out_parameters(parameter_bytes);
     begin_body(parameter_bytes);
+    // The debugger numbers the bodies it describes; heads of forward and dll declarations are none.
+    if (output::debug_state.on && !forward && !dll) {
+        proc.debugSeq = output::debug_state.sequence++;
+        output::debug_state.owner = proc.debugSeq;
+    }
     if (existed && (dll || !same_signature(old_signature, signature)))
         diagnostics::report(217, at, diagnostics::format("Error in redeclaration of '%s'", {name}));
     proc.signature = signature;
@@ -344,13 +350,20 @@ Symbol* compile_proc(uint32_t return_type) {
         codegen::statement_list();
     }
     end_body(return_type, name);
-    if (!forward && !dll)
+    if (!forward && !dll) {
         output::write_map_line(codegen::codegen_state.body_length, codegen::frame_size(), name,
                                output::map_category::proc);
+        if (output::debug_state.on) {
+            proc.endAddr = proc.address + codegen::codegen_state.body_length - 1;
+            output::record_debug_line(proc.fileNo, proc.declared.line, proc.address);
+            output::record_debug_line(procedure_state.end_file, procedure_state.end_line, proc.endAddr);
+        }
+    }
     return &proc;
 }
 
 void begin_body(int32_t parameter_bytes) {
+    output::debug_state.owner = 0;  // a proc sets its own sequence value after this
     codegen::codegen_state.body_start = codegen::code_position();
     codegen::codegen_state.locals_size = 0;
     codegen::begin_body();
@@ -365,6 +378,9 @@ void begin_body(int32_t parameter_bytes) {
 }
 
 void end_body(uint32_t return_type, const char* name) {
+    // Where the body ends, for the debugger's last line record of a proc.
+    procedure_state.end_file = source::token().debug_file;
+    procedure_state.end_line = source::token().position.line;
     const Position at = source::token().position;
     if (symbols::symbol_state.scope_state == symbols::construct::proc_body) {
         source::expect_keyword(tok::kw_end);

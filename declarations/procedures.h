@@ -32,6 +32,8 @@ struct DllBlock {
 struct ProcedureState {
     symbols::Symbol* current_proc = nullptr;  // the proc whose body is compiled
     int32_t frame_offset = 0;                 // where the FRAME instruction of the body lies
+    int32_t end_file = 0;                     // where the last body's `end` stands
+    int32_t end_line = 0;
     int32_t heads = 0;                        // proc heads compiled so far
     // The signatures of every proc, kept for the whole compilation: symbols point into them.
     std::deque<std::vector<int32_t>> signatures;

@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
 #include "keys/key_tables.h"
+#include "output/debug_info.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
 #include "platform/platform.h"
@@ -36,6 +37,7 @@ void compile() {
     DriverState& d = driver_state;
     if (d.options.burn_in || d.options.separate_files) symbols::symbol_state.ui_macro->value = 1;
     codegen::create_code_buffer();
+    output::debug_state.on = d.options.debug_info;
     open_main_source();
     resolve_output_names();
     resolve_map_name();

@@ -15,9 +15,31 @@ struct DebugSourceFile {
     int32_t includer = 0;    // number of the file that included it, 0 for the main source
 };
 
+// A variable as the debugger sees it: where it lives and whose it is.
+struct DebugVariable {
+    int32_t file = 0;
+    int32_t owner = 0;  // the procedure's sequence value, 0 for a global, -1 for the closing record
+    uint32_t type = 0;
+    int32_t address = 0;
+    int32_t size = 0;
+    std::string name;   // a register member as record "." member
+};
+
+// Where a statement's code begins.
+struct DebugLine {
+    int32_t file = 0;
+    int32_t offset = 0;
+    int32_t line = 0;
+};
+
 struct DebugState {
     std::vector<DebugSourceFile> files;  // numbered from 1 in the order opened
     int32_t current = 0;                 // number of the file being read
+    bool on = false;                     // option -v: the records below are collected
+    int32_t sequence = 1;                // the next procedure's sequence value
+    int32_t owner = 0;                   // the sequence value of the body being compiled, 0 outside procs
+    std::vector<DebugVariable> variables;
+    std::vector<DebugLine> lines;
 };
 
 extern DebugState debug_state;
@@ -27,5 +49,16 @@ void reset_debug_info();
 int32_t record_source_file(const char* name);
 // The current file goes back to the includer of the file that ended.
 void end_debug_source_file();
+
+// A statement's first line, at the code offset where its code begins.
+void record_debug_line(int32_t file, int32_t line, int32_t offset);
+// Code was removed after `after`: the line records behind it move by `amount`.
+void shift_debug_lines(int32_t amount, int32_t after);
+void record_debug_variable(int32_t file, int32_t owner, uint32_t type, int32_t address, int32_t size,
+                           const char* name);
+// The record that closes the list, after the globals.
+void record_closing_variable();
+// The debug section, written to the file in `slot` behind the code section.
+void write_debug_section(int slot);
 
 }  // namespace qbx::output

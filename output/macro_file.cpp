@@ -7,6 +7,7 @@
 #include "declarations/config_defaults.h"
 #include "diagnostics/diagnostics.h"
 #include "output/burn_in.h"
+#include "output/debug_info.h"
 #include "source/files.h"
 #include "symbols/symbols.h"
 
@@ -66,6 +67,7 @@ void write_macro_file(const OutputRequest& request) {
     write_block(o.sections[0].size, o.key_tables.data(), file);
     if (!o.configuration) write_block(o.publics_length, o.publics, file);
     write_block(codegen::code_position(), codegen::buffer().data, file);
+    if (debug_state.on) write_debug_section(file);
 
     source::source_state.slots[file].delete_on_close = false;
     source::close(file);

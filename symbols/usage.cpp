@@ -5,6 +5,8 @@
 
 #include "codegen/code_buffer.h"
 #include "diagnostics/diagnostics.h"
+#include "declarations/declarations.h"
+#include "output/debug_info.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
 #include "symbols/symbols.h"
@@ -14,6 +16,12 @@ namespace qbx::symbols {
 namespace {
 
 void examine(const Scope& scope);
+
+// Nothing is described to the debugger while a forward or dll declaration is read.
+bool recording_debug() {
+    return output::debug_state.on && !symbol_state.compiling_forward &&
+           !declarations::declaration_state.dll_declaration;
+}
 
 void examine_record(const Symbol& record) {
     if ((record.flags & flag::Constant) == 0 && !symbol_state.compiling_forward) {
@@ -34,7 +42,14 @@ void examine_record(const Symbol& record) {
             }
         }
     }
-    if (record.type == type::register_record && record.members != nullptr) examine(*record.members);
+    if (record.type == type::register_record && record.members != nullptr) {
+        examine(*record.members);
+    } else if (record.kind == kind::data && (record.flags & flag::Constant) == 0 && recording_debug()) {
+        char name[2 * name_capacity];
+        full_name(record, name);
+        output::record_debug_variable(record.fileNo, record.isGlobal ? 0 : output::debug_state.owner, record.type,
+                                      record.address, record.size, name);
+    }
 }
 
 void examine(const Scope& scope) {
@@ -55,6 +70,7 @@ void end_scope(bool global) {
     if (global) {
         examine(symbol_state.global);
         output::close_publics_section();
+        if (output::debug_state.on) output::record_closing_variable();
         return;
     }
     examine(symbol_state.local);
