@@ -1,6 +1,7 @@
 // File names: default and forced extensions, full paths, a directory in place of a file name, and
 // the letter case of files that already exist.
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace qbx::driver {
 namespace {
 
 constexpr size_t longest_name = name_capacity - 1;  // the buffers keep a terminating zero
+
+// The stems the editor executable is looked for under when no name was given, after the default stem.
+constexpr const char* editor_stems[] = {"vw32", "vc32", "vw", "vc", "vq"};
 
 // Where the file-name part of a name starts: after its last separator of either kind.
 size_t file_part_start(std::string_view name) {
@@ -117,6 +121,19 @@ void resolve_map_name() { resolve_or_stop(false, ".map", driver_state.source_nam
 
 void resolve_editor_name() {
     resolve_or_stop(true, ".exe", driver_state.default_stem, driver_state.editor_name);
+}
+
+void find_editor_name() {
+    constexpr int stem_count = static_cast<int>(std::size(editor_stems));
+    DriverState& d = driver_state;
+    const bool given = d.editor_name[0] != '\0';
+    resolve_editor_name();
+    if (given) return;
+    while (!source::exists(d.editor_name) && d.stem_index < stem_count) {
+        d.default_stem = editor_stems[d.stem_index++];
+        d.editor_name[0] = '\0';
+        resolve_editor_name();
+    }
 }
 
 void directory_part(const char* name, char* out) {

@@ -113,6 +113,12 @@ DeleteResult delete_file(const char* name) {
     return errno == ENOENT || errno == ENOTDIR ? DeleteResult::not_found : DeleteResult::failed;
 }
 
+bool copy_permissions(const char* from, const char* to) {
+    struct stat status {};
+    if (::stat(native_name(from).c_str(), &status) != 0) return false;
+    return ::chmod(native_name(to).c_str(), status.st_mode & 07777) == 0;
+}
+
 bool rename_file(const char* from, const char* to) {
     std::string old_path = native_name(from);
     std::string new_path = native_name(to);

@@ -33,6 +33,9 @@ int64_t seek_file(int fd, int origin, int64_t offset);
 enum class DeleteResult { deleted, not_found, failed };
 DeleteResult delete_file(const char* name);
 bool rename_file(const char* from, const char* to);
+// Gives `to` the access permissions of `from` (an executable stays executable when a rewritten copy
+// takes its place). False when either cannot be examined or changed.
+bool copy_permissions(const char* from, const char* to);
 
 // ---- Names and directories -----------------------------------------------------------------------
 
