@@ -10,6 +10,7 @@
 #include "declarations/declarations.h"
 #include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
+#include "keys/key_tables.h"
 #include "output/debug_info.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
@@ -44,6 +45,7 @@ void reset_all() {
     declarations::reset_procedures();
     output::reset_output();
     output::reset_map();
+    keys::reset_key_tables();
     output::reset_debug_info();
     driver_state = DriverState{};
 }
