@@ -253,20 +253,42 @@ void resolve_body() {
     if (!body_order_holds(local, start, end)) return;
 
     // Shortening, in table order (which is origin order): each short jump loses its second
-    // displacement byte, so everything after its operand moves down by one.
+    // displacement byte, so everything after its operand moves down by one. The decisions are
+    // made in the coordinates of the moment, worked out from the removals so far; every entry and
+    // line record is then moved once, by the number of removed bytes before it.
     uint8_t* data = buffer().data;
-    int32_t shortened = 0;
+    std::vector<int32_t>& shortened_at = jump_state.removed;  // original origins of the short jumps, ascending
+    shortened_at.clear();
+    auto shortened_at_before = [&](int64_t position) {
+        return static_cast<int32_t>(std::upper_bound(shortened_at.begin(), shortened_at.end(), position - 1,
+                                                     [](int64_t p, int32_t r) { return p < r; }) -
+                                    shortened_at.begin());
+    };
     for (int32_t i = 0; i < local.used; ++i) {
         Fixup& e = local.entries[static_cast<size_t>(i)];
         if (!e.active || e.origin < 0) continue;
-        const int64_t displacement = difference(e.destination, e.origin);
+        const int64_t origin_now = static_cast<int64_t>(e.origin) - static_cast<int64_t>(shortened_at.size());
+        const int64_t destination_now = static_cast<int64_t>(e.destination) - shortened_at_before(e.destination);
+        const int64_t displacement = destination_now - origin_now;
         if (displacement < short_lowest || displacement > short_highest) continue;
         // The opcode as emitted: a folded NOT turned the recorded kind into its opposite.
-        if (!is_long_jump(e.kind) || !is_long_jump(data[e.origin + shortened - 1])) invalid_jump(e);
-        const int32_t origin = e.origin;
-        shift_body_fixups(-1, origin);
+        if (!is_long_jump(e.kind) || !is_long_jump(data[e.origin - 1])) invalid_jump(e);
         e.kind += short_offset;
-        ++shortened;
+        shortened_at.push_back(e.origin);
+    }
+    if (!shortened_at.empty()) {
+        auto move = [&](int32_t& position) { position -= shortened_at_before(position); };
+        auto move_table = [&](FixupTable& table, int32_t from) {
+            for (int32_t i = from; i < table.used; ++i) {
+                Fixup& e = table.entries[static_cast<size_t>(i)];
+                if (!e.active) continue;
+                if (e.origin >= 0) move(e.origin);
+                if (e.destination >= 0) move(e.destination);
+            }
+        };
+        move_table(local, 0);
+        move_table(jump_state.global, std::min(jump_state.global_body_first, jump_state.global.used));
+        output::move_debug_lines(move);
     }
 
     // One forward walk: `read` in the old coordinates, `write` in the new ones.

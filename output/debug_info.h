@@ -54,6 +54,12 @@ void end_debug_source_file();
 void record_debug_line(int32_t file, int32_t line, int32_t offset);
 // Code was removed after `after`: the line records behind it move by `amount`.
 void shift_debug_lines(int32_t amount, int32_t after);
+// Moves every line record's offset through `move` (which takes an int32_t& offset).
+template <class Move>
+void move_debug_lines(Move&& move) {
+    if (!debug_state.on) return;
+    for (DebugLine& l : debug_state.lines) move(l.offset);
+}
 void record_debug_variable(int32_t file, int32_t owner, uint32_t type, int32_t address, int32_t size,
                            const char* name);
 // The record that closes the list, after the globals.
