@@ -11,6 +11,7 @@
 #include "codegen/code_buffer.h"
 #include "codegen/expressions.h"
 #include "diagnostics/diagnostics.h"
+#include "keys/menus.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
 #include "source/lexer.h"
@@ -25,24 +26,11 @@ using diagnostics::Position;
 namespace {
 
 constexpr int32_t line_limit = output::packed_string_limit;  // a packed string keeps its length in a byte
-constexpr int32_t title_limit = 255;                          // so does the title
 constexpr int32_t packed_head_size = 2 + output::frequent_table_size;
 // The densest the packed form gets: a run of 17 coded characters in 3 nibbles.
 constexpr int64_t densest_run_characters = 17;
 constexpr int64_t densest_run_nibbles = 3;
 constexpr int64_t length_nibbles = 2;
-
-// The header values and the option values of the help definition being compiled.
-struct HelpHeader {
-    uint16_t flags = 0;
-    uint8_t items = 0;  // the height option, else the line count
-    uint8_t width = 0;  // the width option, else the longest line
-    uint8_t history = 0;
-    uint16_t x = 0;
-    uint16_t y = 0;
-    char title[title_limit] = {};
-    int32_t title_length = 0;
-};
 
 // The lines of the definition being compiled. The strings stay from one definition to the next so that
 // their storage is reused; the first `used` of them belong to the current definition.
@@ -54,7 +42,7 @@ struct LineList {
 };
 
 LineList line_list;
-HelpHeader help;
+keys::MenuHeader help;
 
 int32_t current() { return source::token().code; }
 
@@ -74,94 +62,7 @@ void copy_name(char (&target)[symbols::name_capacity], const char* text) {
     throw diagnostics::FatalStop{};  // not reached unless reports are lenient
 }
 
-// ---- Header options --------------------------------------------------------------------------------
-
-namespace option {
-constexpr int command = 0, title = 1, noescape = 2, nokeys = 3, width = 4, x = 5, y = 6, history = 7, height = 8,
-              keydef = 9, checkboxes = 10;
-}
-
-struct HeaderOption {
-    const char* word;
-    int id;
-    bool in_help;  // allowed in the header of a help definition
-};
-
-// The option words of menu headers; a help definition accepts a few of them.
-constexpr HeaderOption header_options[] = {
-    {"command", option::command, false}, {"title", option::title, true},
-    {"noescape", option::noescape, false}, {"nokeys", option::nokeys, false},
-    {"width", option::width, true},       {"x", option::x, true},
-    {"y", option::y, true},               {"history", option::history, false},
-    {"height", option::height, true},     {"keydef", option::keydef, false},
-    {"checkboxes", option::checkboxes, false},
-};
-
-const HeaderOption* find_header_option(const char* word) {
-    for (const HeaderOption& o : header_options)
-        if (symbols::compare_names(word, o.word) == 0) return &o;
-    return nullptr;
-}
-
 uint8_t low_byte(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
-uint16_t low_word(int32_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
-
-void read_title() {
-    const Position at = source::token().position;
-    const codegen::ConstantText& text = codegen::constant_string_expression();
-    help.title_length = text.length < title_limit ? text.length : title_limit;
-    std::memcpy(help.title, text.text, static_cast<size_t>(help.title_length));
-    if (text.full_length > title_limit) diagnostics::report(105, at, "String truncated");
-}
-
-// The options between the name and the first line: words, each with "=" and a constant. A directive
-// among them is carried out; a word that is no option, or an option only menus take, is reported and
-// passed over (the latter with the token after it).
-void read_help_options() {
-    while (true) {
-        const source::Token& t = source::token();
-        if (t.code == tok::hash) {
-            source::handle_directive();
-            continue;
-        }
-        if (t.code != tok::identifier && t.code != tok::kw_proc && t.code != tok::kw_keydef) break;
-        const HeaderOption* found = find_header_option(t.text);
-        if (found == nullptr || !found->in_help) {
-            const char* word = found != nullptr ? found->word : t.text;
-            diagnostics::report_here(207, diagnostics::format("Unknown menu option '%s'", {word}));
-            source::next_token();
-            if (found != nullptr) source::next_token();
-            continue;
-        }
-        source::next_token();
-        source::expect_punctuation(tok::assign);
-        switch (found->id) {
-        case option::title: read_title(); break;
-        case option::width: help.width = low_byte(codegen::constant_numeric_expression()); break;
-        case option::height: help.items = low_byte(codegen::constant_numeric_expression()); break;
-        case option::x: help.x = low_word(codegen::constant_numeric_expression()); break;
-        case option::y: help.y = low_word(codegen::constant_numeric_expression()); break;
-        default: break;
-        }
-    }
-    // An axis left at 0 is the editor's to choose.
-    if (help.x == 0) help.flags = static_cast<uint16_t>(help.flags | help_header::x_free);
-    if (help.y == 0) help.flags = static_cast<uint16_t>(help.flags | help_header::y_free);
-}
-
-void store_help_header(int32_t at) {
-    uint8_t* h = codegen::buffer().data + at;
-    h[0] = help_header::marker;
-    h[help_header::flags] = static_cast<uint8_t>(help.flags & 0xFF);
-    h[help_header::flags + 1] = static_cast<uint8_t>(help.flags >> 8);
-    h[help_header::items] = help.items;
-    h[help_header::width] = help.width;
-    h[help_header::history] = help.history;
-    h[help_header::x] = static_cast<uint8_t>(help.x & 0xFF);
-    h[help_header::x + 1] = static_cast<uint8_t>(help.x >> 8);
-    h[help_header::y] = static_cast<uint8_t>(help.y & 0xFF);
-    h[help_header::y + 1] = static_cast<uint8_t>(help.y >> 8);
-}
 
 // ---- Lines -----------------------------------------------------------------------------------------
 
@@ -251,10 +152,9 @@ void compile_text_definition(int32_t kind) {
 
     int32_t header_at = -1;
     if (is_help) {
-        help = HelpHeader{};
-        read_help_options();
+        keys::read_menu_options(help, keys::menu_form::help);
         header_at = codegen::code_position();
-        codegen::emit_zeros(help_header::size);
+        codegen::emit_zeros(keys::menu_header::size);
         codegen::emit_byte(help.title_length);
         codegen::emit_raw_bytes(help.title_length, help.title);
         if (symbols::compare_names(name, "KeyAssignments") == 0) {
@@ -269,7 +169,7 @@ void compile_text_definition(int32_t kind) {
     if (is_help) {
         if (help.width == 0) help.width = low_byte(longest);
         if (help.items == 0) help.items = low_byte(count < help_item_limit ? count : help_item_limit);
-        store_help_header(header_at);
+        keys::store_menu_header(help, header_at);
     }
 
     expect_end(name);

@@ -7,6 +7,7 @@
 #include "declarations/text_definitions.h"
 #include "diagnostics/diagnostics.h"
 #include "keys/key_tables.h"
+#include "keys/menus.h"
 #include "output/map_file.h"
 #include "driver/driver.h"
 #include "source/files.h"
@@ -30,9 +31,6 @@ void syntax_error() {
     if (current() == tok::end_of_file) diagnostics::report_here(326, "Unexpected end-of-file");
     diagnostics::report_here(333, "syntax error");
 }
-
-// An item whose compiler has not arrived yet.
-void not_compiled_here() { syntax_error(); }
 
 // `public` or `protected`: a proc definition whose name is entered among the publics.
 void compile_public(bool is_protected) {
@@ -92,7 +90,7 @@ void compile_forward() {
         break;
     case tok::kw_menu:
     case tok::kw_menubar:
-        not_compiled_here();
+        keys::compile_menu_head();
         break;
     default:
         diagnostics::report_here(341, "Procedure, Menu, or KeyDef expected");
@@ -104,6 +102,7 @@ void compile_forward() {
 }  // namespace
 
 void compile_unit() {
+    keys::reset_menus();
     source::next_token();
     output::write_map_header(source::source_file_name(0));
     diagnostics::write_at_line_start("Compiling...");
@@ -144,6 +143,8 @@ void compile_unit() {
             break;
         case tok::kw_menu:
         case tok::kw_menubar:
+            keys::compile_menu();
+            break;
         case tok::kw_config:
             compile_config_block();
             break;

@@ -1,10 +1,14 @@
 // One compilation, phase by phase in its fixed order, and the end of the process.
+#include <cstring>
+
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
 #include "declarations/declarations.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
 #include "keys/key_tables.h"
+#include "keys/menus.h"
+#include "output/c_binding.h"
 #include "output/debug_info.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
@@ -42,20 +46,34 @@ void compile() {
     resolve_output_names();
     resolve_map_name();
     if (d.options.map_file) output::create_map_file(d.map_name);
+    // Under the C binding export no publics are collected and menus are declared public as they are read.
+    output::output_state.c_export = d.options.c_export;
     declarations::compile_unit();
 
     // After the last source line: publics, key tables, the unused-name check of the global scope,
     // global fixups and menu key hints.
     symbols::symbol_state.scope_state = symbols::construct::top_level;
-    output::output_state.c_export = d.options.c_export;
     symbols::collect_publics();
     keys::build_key_tables();
     symbols::end_scope(true);
     codegen::resolve_references();
+    keys::finish_menus();
     output::keep_map_file();
 
     // Output: the C binding files or the compiled macro file (or burn-in), the map summary and the
     // debugger information.
+    if (d.options.c_export) {
+        // Runs after errors too (not fatal ones); both files then stay, the C file as the output.
+        if (output::write_c_binding(d.output_name, d.header_name)) d.output_opened = true;
+        // The macro debugger still needs its records in system mode: a compiled file that holds
+        // only them, under the output name with ".mac".
+        if (source::source_state.system_mode && d.options.debug_info) {
+            char debug_name[name_capacity];
+            std::memcpy(debug_name, d.output_name, sizeof debug_name);
+            if (!resolve(true, ".mac", d.source_name, debug_name)) source::refuse_long_name(debug_name);
+            output::write_debug_only_file(debug_name);
+        }
+    }
     output::write_map_summary(source::source_state.system_mode);
     if (!d.options.c_export) {
         output::OutputRequest request;

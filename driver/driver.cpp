@@ -11,6 +11,7 @@
 #include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
 #include "keys/key_tables.h"
+#include "keys/menus.h"
 #include "output/debug_info.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
@@ -46,6 +47,7 @@ void reset_all() {
     output::reset_output();
     output::reset_map();
     keys::reset_key_tables();
+    keys::reset_menus();
     output::reset_debug_info();
     driver_state = DriverState{};
 }
