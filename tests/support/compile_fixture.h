@@ -90,7 +90,10 @@ inline void append32(std::vector<uint8_t>& out, int32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((bits >> (8 * i)) & 0xFF));
 }
 
-inline void append_text(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+// Byte by byte: a range insert of chars into a byte vector trips a false bounds warning of g++ 12.
+inline void append_text(std::vector<uint8_t>& out, std::string_view text) {
+    for (char c : text) out.push_back(static_cast<uint8_t>(c));
+}
 
 inline void append_zeros(std::vector<uint8_t>& out, int count) { out.insert(out.end(), static_cast<size_t>(count), 0); }
 
