@@ -1003,7 +1003,7 @@ uint32_t string_expression(Operand& result) {
 }
 
 const ConstantText& constant_string_expression() {
-    static ConstantText constant;
+    ConstantText& constant = expression_state.constant;
     const Position at = here();
     Operand o;
     string_expression(o);

@@ -25,10 +25,18 @@ struct Operand {
     int32_t text = 0;           // a string constant: offset of its bytes in the expression texts
 };
 
+// The text of a constant string expression, copied out of the expression texts.
+struct ConstantText {
+    char text[source::token_capacity + 1] = {};
+    int32_t length = 0;  // cut to the capacity of `text`
+    int32_t full_length = 0;  // before the cut
+};
+
 struct ExpressionState {
     bool comparison_seen = false;
     int32_t depth = 0;          // nesting of expression entries, for the nesting limit
     std::string texts;          // bytes of string constants; emptied when an outermost entry starts
+    ConstantText constant;      // the last constant string expression's text
 };
 
 extern ExpressionState expression_state;
@@ -52,11 +60,6 @@ void condition();
 // String class; a character becomes a one-character string.
 uint32_t string_expression(Operand& result);
 // A constant string; its code is dropped. "constant string required" and empty text otherwise.
-struct ConstantText {
-    char text[source::token_capacity + 1] = {};
-    int32_t length = 0;  // cut to the capacity of `text`
-    int32_t full_length = 0;  // before the cut
-};
 const ConstantText& constant_string_expression();
 // String class; a string becomes its first character.
 uint32_t character_expression(Operand& result);

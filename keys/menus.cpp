@@ -274,7 +274,7 @@ void take_quick_key(char* text, int32_t& length, uint8_t& key, int32_t& position
 
 // The text of an item with its quick key. False when the text is not constant.
 bool read_item_text(MenuItem& item) {
-    static char text[source::token_capacity + 1];
+    char text[source::token_capacity + 1];
     const Position at = source::token().position;
     int32_t length = 0;
     if (!read_constant_text(text, source::token_capacity, length)) return false;
