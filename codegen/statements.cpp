@@ -88,6 +88,7 @@ void variable_not_found() {
 
 // ---- Identifier statements ---------------------------------------------------------------------
 
+// identifier_statement = label ":" | call | assignment. The name decides which.
 void identifier_statement() {
     // The name as written, kept for messages and labels after the token has moved on.
     char name[symbols::name_capacity] = {};
@@ -139,7 +140,8 @@ void identifier_statement() {
 
 // ---- Conditionals and loops ------------------------------------------------------------------------
 
-// if ... {elseif ...} [else ...] endif. Every branch that ends jumps to one end placeholder, so an
+// if_statement = "if" condition statements { "elseif" condition statements } [ "else" statements ] "endif".
+// Every branch that ends jumps to one end placeholder, so an
 // elseif chain of any length needs no recursion.
 void if_statement() {
     int32_t end = no_target;
@@ -163,6 +165,7 @@ void if_statement() {
     source::expect_keyword(tok::kw_endif);
 }
 
+// while_statement = "while" condition statements "endwhile"
 void while_statement() {
     forget_last_opcode();  // the loop top is a jump target
     const int32_t top = code_position();
@@ -177,7 +180,8 @@ void while_statement() {
     leave_loop(saved);
 }
 
-// repeat ... until: `break` leaves it, `continue` still belongs to the enclosing loop.
+// repeat_statement = "repeat" statements "until" condition. `break` leaves it; `continue` still
+// belongs to the enclosing loop.
 void repeat_statement() {
     forget_last_opcode();
     const int32_t top = code_position();
@@ -193,6 +197,7 @@ void repeat_statement() {
     jump_state.break_target = saved_break;
 }
 
+// loop_statement = "loop" statements "endloop"; a body without an exit gets a note.
 void loop_statement() {
     const bool outer_exit = jump_state.exit_seen;
     forget_last_opcode();
@@ -209,8 +214,8 @@ void loop_statement() {
     jump_state.exit_seen = outer_exit;
 }
 
-// do count times ... enddo. The counter lives in a hidden slot; `continue` goes to the decrement,
-// so that it counts as one round.
+// do_statement = "do" count "times" statements "enddo". The counter lives in a hidden slot;
+// `continue` goes to the decrement, so that it counts as one round.
 void do_statement() {
     advance();
     const int32_t previous_base = reserve_hidden_slot();
@@ -247,7 +252,8 @@ void do_statement() {
     end_hidden_slot(previous_base);
 }
 
-// for variable = start to|downto limit [by step] ... endfor. The test at the loop top reads the
+// for_statement = "for" variable "=" start ("to" | "downto") limit [ "by" step ] statements "endfor".
+// The test at the loop top reads the
 // variable from ACC; `continue` goes to the step, which leaves the new value there.
 void for_statement() {
     advance();
@@ -355,6 +361,8 @@ void compile_case_value(const Operand& selector, Operand& value) {
     }
 }
 
+// case_statement = "case" expression { "when" value {"," value} statements }
+//                  [ "otherwise" statements ] "endcase"; a value is an expression or low ".." high.
 void case_statement() {
     const int32_t previous_base = codegen_state.temporaries.statement_base;
     advance();
@@ -429,6 +437,7 @@ void case_statement() {
 
 // ---- Jumps out ------------------------------------------------------------------------------------------
 
+// break_statement = "break"
 void break_statement() {
     if (jump_state.break_target != no_target) {
         emit_jump(false, jump_state.break_target, op::JMP);
@@ -439,6 +448,7 @@ void break_statement() {
     jump_state.exit_seen = true;
 }
 
+// continue_statement = "continue"
 void continue_statement() {
     if (jump_state.continue_target != no_target) {
         emit_jump(false, jump_state.continue_target, op::JMP);
@@ -448,6 +458,7 @@ void continue_statement() {
     advance();
 }
 
+// return_statement = "return" "(" [ value [ "," statements ] ] ")"
 void return_statement() {
     jump_state.plain_jumps = true;
     advance();
@@ -473,6 +484,7 @@ void return_statement() {
     jump_state.exit_seen = true;
 }
 
+// halt_statement = "halt"
 void halt_statement() {
     advance();
     emit_opcode(op::HALT);
