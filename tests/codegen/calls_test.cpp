@@ -19,12 +19,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace codegen::op;
 
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // A statement list compiled as the body of one proc after some global declarations, and the code
 // expected for it: the globals' bytes, then the body, then RET.
 struct Case {
@@ -36,13 +30,6 @@ struct Case {
 
 class Calls : public CompileTest {
 protected:
-    Bytes code_of(const std::string& source, const std::string& name = "main.s") {
-        Compiled c = compile(source, name);
-        EXPECT_LE(c.status, 1) << c.printed;
-        EXPECT_TRUE(c.written) << c.printed;
-        return c.code;
-    }
-
     void check(const Case& k, const std::string& name = "main.s") {
         SCOPED_TRACE(k.statements);
         const std::string source = std::string(k.globals) + "proc P()\n" + k.statements + "\nend\n";

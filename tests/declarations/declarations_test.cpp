@@ -13,16 +13,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Declarations : public CompileTest {
-protected:
-    // Compiles `source`, which must succeed, and returns its code section.
-    Bytes code_of(const std::string& source, const std::string& name = "main.s") {
-        Compiled c = compile(source, name);
-        EXPECT_LE(c.status, 1) << c.printed;
-        EXPECT_TRUE(c.written) << c.printed;
-        return c.code;
-    }
-};
+using Declarations = CompileTest;
 
 Bytes words(std::initializer_list<int32_t> values) {
     Bytes out;

@@ -19,22 +19,8 @@ using namespace codegen::op;
 
 constexpr uint8_t d(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 class Procedures : public CompileTest {
 protected:
-    // Compiles `source`, which must succeed, and returns its code.
-    Bytes code_of(const std::string& source, const std::string& name = "main.s") {
-        Compiled c = compile(source, name);
-        EXPECT_LE(c.status, 1) << c.printed;
-        EXPECT_TRUE(c.written) << c.printed;
-        return c.code;
-    }
-
     // Compiles a source that must fail with `line` among the messages and no compiled file.
     Compiled expect_failure(const std::string& source, const std::string& line, const std::string& name = "main.s") {
         SCOPED_TRACE(source);

@@ -19,12 +19,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace codegen::op;
 
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // The head of a packed text: the string count and the frequent table, `table` padded with zeros.
 Bytes packed_head(int32_t count, std::string_view table) {
     Bytes out;
@@ -38,17 +32,7 @@ Bytes packed_head(int32_t count, std::string_view table) {
 // b 0; length 0 1, b 0; the closing 0.
 const Bytes ab_b = join({packed_head(2, "ba"), {0x20, 0x01, 0x10, 0x00}});
 
-class TextDefinitions : public CompileTest {
-protected:
-    // Compiles `source`, which must succeed, and returns its code.
-    Bytes code_of(const std::string& source, const std::string& name = "main.s") {
-        SCOPED_TRACE(source);
-        Compiled c = compile(source, name);
-        EXPECT_LE(c.status, 1) << c.printed;
-        EXPECT_TRUE(c.written) << c.printed;
-        return c.code;
-    }
-};
+using TextDefinitions = CompileTest;
 
 TEST_F(TextDefinitions, DataDefinitionsLayDownTheirLinesPacked) {
     struct Case {

@@ -26,12 +26,6 @@ using namespace codegen::op;
 // Command numbers of the builtins the sources use.
 constexpr uint8_t Up = 101, Down = 23, Left = 44, BegLine = 2, EndLine = 26;
 
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // A list body: label length (NUL included), label, count, the key codes, then the values.
 Bytes list(const std::string& label, std::initializer_list<std::pair<uint16_t, uint32_t>> keys) {
     Bytes out;

@@ -24,12 +24,6 @@ using namespace codegen::op;
 // Command numbers of the builtins the sources use.
 constexpr uint8_t Up = 101, Down = 23;
 
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 class Menus : public CompileTest {
 protected:
     Compiled written(const std::string& source, std::vector<std::string> options = {}) {

@@ -16,13 +16,6 @@ using Bytes = std::vector<uint8_t>;
 
 class Preprocessor : public CompileTest {
 protected:
-    // Compiles `source`, which must succeed; returns its code section.
-    Bytes code_of(const std::string& source, std::vector<std::string> options = {}) {
-        Compiled c = compile(source, "main.s", std::move(options));
-        EXPECT_LE(c.status, 1) << c.printed;
-        return c.code;
-    }
-
     // Compiles `source`, which must fail, and checks that `line` was printed.
     void fails_with(const std::string& source, const std::string& line) {
         Compiled c = compile(source);
@@ -61,7 +54,7 @@ TEST_F(Preprocessor, ConditionalSectionsCompileOneBranch) {
 }
 
 TEST_F(Preprocessor, CommandLineDefinitionsAreDefined) {
-    EXPECT_EQ(code_of("#ifdef DEBUG\ninteger a = 1\n#endif\n#if DEBUG\ninteger b = 2\n#endif\n", {"-dDEBUG"}),
+    EXPECT_EQ(code_of("#ifdef DEBUG\ninteger a = 1\n#endif\n#if DEBUG\ninteger b = 2\n#endif\n", "main.s", {"-dDEBUG"}),
               words({1, 2}));
 }
 

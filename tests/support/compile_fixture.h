@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "codegen/code_buffer.h"
@@ -76,8 +77,25 @@ protected:
         return result;
     }
 
+    // Compiles `source`, which must succeed (warnings allowed), and returns its code section.
+    std::vector<uint8_t> code_of(const std::string& source, const std::string& name = "main.s",
+                                 std::vector<std::string> options = {}) {
+        SCOPED_TRACE(source);
+        Compiled c = compile(source, name, std::move(options));
+        EXPECT_LE(c.status, 1) << c.printed;
+        EXPECT_TRUE(c.written) << c.printed;
+        return c.code;
+    }
+
     std::filesystem::path dir_;
 };
+
+// Expected code written as its parts, one after the other.
+inline std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const std::vector<uint8_t>& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 // Little-endian byte helpers for expected images.
 inline void append16(std::vector<uint8_t>& out, int32_t value) {
