@@ -22,6 +22,7 @@
 #include "source/lexer.h"
 #include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
+#include "tests/support/capture.h"
 
 namespace qbx::codegen::test {
 
@@ -123,34 +124,14 @@ protected:
         return Bytes(buffer().data + start, buffer().data + code_position());
     }
 
-    // Runs `action`, which must end in a fatal error; returns what was printed.
     template <class Action>
-    std::string fatal(Action&& action) {
-        ::testing::internal::CaptureStdout();
-        bool stopped = false;
-        try {
-            action();
-        } catch (const diagnostics::FatalStop&) {
-            stopped = true;
-        }
-        std::string printed = ::testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(stopped) << printed;
-        return printed;
+    static std::string fatal(Action&& action) {
+        return qbx::test::fatal_output(action);
     }
 
-    // Runs `action`, which must not stop; returns what was printed.
     template <class Action>
-    std::string printed_by(Action&& action) {
-        ::testing::internal::CaptureStdout();
-        bool stopped = false;
-        try {
-            action();
-        } catch (const diagnostics::FatalStop&) {
-            stopped = true;
-        }
-        std::string printed = ::testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(stopped) << printed;
-        return printed;
+    static std::string printed_by(Action&& action) {
+        return qbx::test::printed_by(action);
     }
 
     std::filesystem::path dir_;

@@ -21,6 +21,7 @@
 #include "source/files.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
+#include "tests/support/capture.h"
 #include "tests/support/messages.h"
 
 namespace qbx::codegen {
@@ -89,14 +90,7 @@ protected:
 
     template <class Action>
     static std::string printed_by(Action&& action, bool& stopped) {
-        ::testing::internal::CaptureStdout();
-        stopped = false;
-        try {
-            action();
-        } catch (const diagnostics::FatalStop&) {
-            stopped = true;
-        }
-        return ::testing::internal::GetCapturedStdout();
+        return qbx::test::capture(action, stopped);
     }
 
     std::filesystem::path dir_;

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
+#include "tests/support/capture.h"
 
 namespace qbx::source::test {
 
@@ -90,36 +91,9 @@ protected:
     std::string main_path_;
 };
 
-// Runs `action` and returns what it printed; `stopped` tells whether it ended in a fatal error.
-template <class Action>
-std::string capture(Action&& action, bool& stopped) {
-    ::testing::internal::CaptureStdout();
-    stopped = false;
-    try {
-        action();
-    } catch (const diagnostics::FatalStop&) {
-        stopped = true;
-    }
-    return ::testing::internal::GetCapturedStdout();
-}
-
-// Runs `action`, which must end in a fatal error; returns what was printed.
-template <class Action>
-std::string fatal_output(Action&& action) {
-    bool stopped = false;
-    std::string printed = capture(action, stopped);
-    EXPECT_TRUE(stopped) << "no fatal error; printed: " << printed;
-    return printed;
-}
-
-// Runs `action`, which must not stop; returns what was printed.
-template <class Action>
-std::string printed_by(Action&& action) {
-    bool stopped = false;
-    std::string printed = capture(action, stopped);
-    EXPECT_FALSE(stopped) << "unexpected fatal error; printed: " << printed;
-    return printed;
-}
+using qbx::test::capture;
+using qbx::test::fatal_output;
+using qbx::test::printed_by;
 
 }  // namespace qbx::source::test
 
