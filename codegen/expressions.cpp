@@ -243,6 +243,14 @@ Position right_operand(Operand& right, int limit) {
 
 void membership(Operand& left);
 
+// The right operand of a string operator: one operand, of the string class.
+void string_right_operand(Operand& right) {
+    source::next_token();
+    const Position at = here();
+    operand(right);
+    if (!string_class(right.type)) type_mismatch(at);
+}
+
 void string_binary(Operand& left, Position left_at) {
     const int32_t op = current();
     if (op == tok::plus) {
@@ -257,11 +265,8 @@ void string_binary(Operand& left, Position left_at) {
                 emit_byte(255);
                 emit_push();
             }
-            source::next_token();
             Operand right;
-            const Position at = here();
-            operand(right);
-            if (!string_class(right.type)) type_mismatch(at);
+            string_right_operand(right);
             if (left.constant && right.constant) {
                 if (allocated) undo_temporary();
                 char left_char = 0, right_char = 0;
@@ -282,11 +287,8 @@ void string_binary(Operand& left, Position left_at) {
     if (!is_comparison(op)) type_mismatch(left_at);
 
     emit_push();
-    source::next_token();
     Operand right;
-    const Position at = here();
-    operand(right);
-    if (!string_class(right.type)) type_mismatch(at);
+    string_right_operand(right);
     if (left.constant && right.constant) {
         char left_char = 0, right_char = 0;
         const bool result =
