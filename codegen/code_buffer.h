@@ -70,6 +70,9 @@ void emit_string_literal(int32_t length, const char* bytes);
 void emit_raw_bytes(int32_t length, const void* bytes);
 // Zero bytes, as global data is laid down.
 void emit_zeros(int32_t count);
+// Overwrite bytes emitted earlier (a value known only later, an initialiser of global data).
+void patch_word(int32_t offset, int32_t value);
+void patch_dword(int32_t offset, int32_t value);
 
 // The last opcode that may be looked at, or -1.
 int32_t last_opcode();

@@ -532,10 +532,6 @@ int32_t colour_value(const char* word) {
     return -1;
 }
 
-bool word_is(const char* word) {
-    return current() == tok::identifier && symbols::compare_names(source::token().text, word) == 0;
-}
-
 int32_t colour_name() {
     const int32_t value = current() == tok::identifier ? colour_value(source::token().text) : -1;
     if (value < 0) {
@@ -551,20 +547,20 @@ void compile_color(Operand& o) {
     source::next_token();
     source::expect_punctuation(tok::lparen);
     int32_t value = 0;
-    if (word_is("blink")) {
+    if (source::token_is_word("blink")) {
         value = 128;
         source::next_token();
     }
-    if (word_is("intense")) {
+    if (source::token_is_word("intense")) {
         value = 128;
         source::next_token();
     }
-    if (word_is("bright")) {
+    if (source::token_is_word("bright")) {
         value += 8;
         source::next_token();
     }
     value += colour_name();
-    if (word_is("on")) {
+    if (source::token_is_word("on")) {
         source::next_token();
         value += 16 * colour_name();
     }

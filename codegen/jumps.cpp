@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "codegen/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "codegen/opcodes.h"
 #include "output/debug_info.h"
@@ -97,12 +98,6 @@ bool body_order_holds(const FixupTable& table, int32_t start, int32_t end) {
         previous = e.origin;
     }
     return holds;
-}
-
-void store_word(uint8_t* at, int64_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    at[0] = static_cast<uint8_t>(bits & 0xFF);
-    at[1] = static_cast<uint8_t>((bits >> 8) & 0xFF);
 }
 
 [[noreturn]] void type_mismatch() {
@@ -309,7 +304,7 @@ void resolve_body() {
             data[origin] = static_cast<uint8_t>(static_cast<uint32_t>(displacement) & 0xFF);
             ++removed;
         } else {
-            store_word(data + old_origin, displacement);
+            put16(data + old_origin, displacement);
         }
     }
     std::memmove(data + write, data + read, static_cast<size_t>(end - read));
@@ -336,7 +331,7 @@ void resolve_references() {
     if (!holds) return;
     for (int32_t i = 0; i < global.used; ++i) {
         const Fixup& e = global.entries[static_cast<size_t>(i)];
-        if (e.active && e.origin >= 0) store_word(buffer().data + e.origin, e.destination);
+        if (e.active && e.origin >= 0) put16(buffer().data + e.origin, e.destination);
     }
 }
 

@@ -9,8 +9,8 @@
 #include "codegen/opcodes.h"
 #include "declarations/procedures.h"
 #include "diagnostics/diagnostics.h"
-#include "source/files.h"
 #include "output/debug_info.h"
+#include "source/files.h"
 #include "source/lexer.h"
 #include "source/preprocessor.h"
 #include "symbols/symbols.h"
@@ -50,11 +50,6 @@ int32_t current() { return source::token().code; }
 void advance() { source::next_token(); }
 Position here() { return source::token().position; }
 void place_here(int32_t placeholder) { place_target(placeholder, code_position()); }
-
-// The current token is the identifier `word`, in any letter case.
-bool word_is(const char* word) {
-    return current() == tok::identifier && symbols::compare_names(source::token().text, word) == 0;
-}
 
 void syntax_error() {
     if (current() == tok::end_of_file) diagnostics::report_here(326, "Unexpected end-of-file");
@@ -223,7 +218,7 @@ void do_statement() {
     Operand count;
     numeric_expression(count);
     emit_integer_store(false, counter);
-    if (!word_is("times")) diagnostics::report_here(336, diagnostics::format("%s expected", {"'times'"}));
+    if (!source::token_is_word("times")) diagnostics::report_here(336, diagnostics::format("%s expected", {"'times'"}));
     advance();
 
     int32_t skip = no_target;
@@ -268,9 +263,9 @@ void for_statement() {
     variable->flags |= symbols::flag::Used;
 
     bool upward = true;
-    if (word_is("to")) {
+    if (source::token_is_word("to")) {
         upward = true;
-    } else if (word_is("downto")) {
+    } else if (source::token_is_word("downto")) {
         upward = false;
     } else {
         diagnostics::report_here(336, diagnostics::format("%s expected", {"'to' or 'downto'"}));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codegen/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "codegen/expressions.h"
 #include "declarations/config.h"
@@ -47,11 +48,6 @@ constexpr const char* mouse_block_words[] = {"_INCLUSIVE_", "_NON_INCLUSIVE_", "
 
 uint8_t* area() { return output::output_state.configuration_area; }
 
-void store16(int32_t offset, int32_t value) {
-    area()[offset] = static_cast<uint8_t>(value & 0xFF);
-    area()[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
 bool named(const ConfigVar& row, const char* name) { return symbols::compare_names(row.name, name) == 0; }
 
 void integer_value(const ConfigVar& row) {
@@ -82,7 +78,7 @@ void integer_value(const ConfigVar& row) {
         diagnostics::write_line_at_line_start(
             format("min %d  max %d  actual %d", {range.low, range.high, value}));
     }
-    if (number >= 0) store16(symbols::config_int_slot_offset(number), value);
+    if (number >= 0) codegen::put16(area() + symbols::config_int_slot_offset(number), value);
 }
 
 void string_value(const ConfigVar& row) {
@@ -105,7 +101,7 @@ void string_value(const ConfigVar& row) {
     if (named(row, "DefaultExt"))
         for (int32_t i = 0; i < length; ++i) text[i] = static_cast<uint8_t>(std::tolower(text[i]));
     text[length] = 0;
-    store16(slot.offset + 2, length);
+    codegen::put16(area() + slot.offset + 2, length);
 }
 
 // One assignment: the name, "=", the value.
@@ -121,9 +117,9 @@ void assign_variable() {
     source::expect_punctuation(tok::assign);
     if (video_mode) {
         const auto value = static_cast<uint32_t>(codegen::constant_numeric_expression());
-        store16(symbols::config_int_slot_offset(symbols::startup_video_mode_high_slot),
+        codegen::put16(area() + symbols::config_int_slot_offset(symbols::startup_video_mode_high_slot),
                 static_cast<int32_t>(value >> 16));
-        store16(symbols::config_int_slot_offset(symbols::startup_video_mode_low_slot),
+        codegen::put16(area() + symbols::config_int_slot_offset(symbols::startup_video_mode_low_slot),
                 static_cast<int32_t>(value & 0xFFFF));
         return;
     }

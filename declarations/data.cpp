@@ -30,12 +30,6 @@ bool at_top_level() { return symbols::symbol_state.scope_state == symbols::const
 bool in_body() { return symbols::symbol_state.scope_state == symbols::construct::proc_body; }
 int32_t current() { return source::token().code; }
 
-void store_dword(int32_t offset, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    uint8_t* at = codegen::buffer().data + offset;
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((bits >> (8 * i)) & 0xFF);
-}
-
 // A constant expression whose code is dropped: it was emitted behind the data being laid down.
 int32_t constant_value() {
     const int32_t start = codegen::code_position();
@@ -69,7 +63,7 @@ int32_t array_initializer(Symbol& array) {
         handled_at_count();
         make_room();
         const int32_t value = constant_value();
-        if (open_ended || index < array.count) store_dword(array.address + integer_size * index, value);
+        if (open_ended || index < array.count) codegen::patch_dword(array.address + integer_size * index, value);
         if (current() != tok::comma && current() != tok::rbracket) source::expect_punctuation(tok::rbracket);
     }
     source::expect_punctuation(tok::rbracket);
@@ -123,7 +117,7 @@ void declare_one_integer() {
                 const int32_t elements_written = array_initializer(v);
                 if (open_ended) v.count = elements_written;
             } else {
-                store_dword(v.address, constant_value());
+                codegen::patch_dword(v.address, constant_value());
             }
         }
     } else if (open_ended) {

@@ -11,9 +11,9 @@
 #include "codegen/opcodes.h"
 #include "codegen/statements.h"
 #include "declarations/declarations.h"
+#include "diagnostics/diagnostics.h"
 #include "output/debug_info.h"
 #include "output/map_file.h"
-#include "diagnostics/diagnostics.h"
 #include "source/files.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
@@ -40,23 +40,6 @@ constexpr uint8_t binary_padding = 0x90;
 constexpr int32_t binary_alignment = 16;
 
 int32_t current() { return source::token().code; }
-
-bool is_word(const char* word) {
-    return current() == tok::identifier && symbols::compare_names(source::token().text, word) == 0;
-}
-
-// Keeps at most name_capacity - 1 characters, as the symbol table does.
-void copy_name(char (&target)[symbols::name_capacity], const char* text) {
-    int i = 0;
-    for (; i < symbols::name_capacity - 1 && text[i] != 0; ++i) target[i] = text[i];
-    target[i] = 0;
-}
-
-void store_dword(int32_t offset, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    uint8_t* at = codegen::buffer().data + offset;
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((bits >> (8 * i)) & 0xFF);
-}
 
 // ---- Parameters ----------------------------------------------------------------------------------
 
@@ -298,11 +281,11 @@ Symbol* compile_proc(uint32_t return_type) {
     source::expect_keyword(tok::kw_proc);
     const Position at = source::token().position;
     bool cdecl = true;
-    if (dll && (is_word("pascal") || is_word("_pascal"))) {
+    if (dll && (source::token_is_word("pascal") || source::token_is_word("_pascal"))) {
         cdecl = false;
         source::next_token();
     }
-    copy_name(procedure_state.head_name, source::token().text);
+    symbols::copy_name(procedure_state.head_name, source::token().text);
     const char* name = procedure_state.head_name;
 
     // What the name held before, for the comparison of the signatures.
@@ -455,11 +438,11 @@ void compile_dll_block() {
 
     if (!block.entries.empty()) {
         const int32_t names_start = codegen::code_position();
-        store_dword(header_at + 1, names_start);
+        codegen::patch_dword(header_at + 1, names_start);
         for (const DllEntry& e : block.entries) {
             const int32_t entry_at = e.record->address;
             codegen::buffer().data[entry_at] = (e.record->flags & symbols::flag::CDecl) != 0 ? dll_cdecl : 0;
-            store_dword(entry_at + 1, names_start + e.name_at);
+            codegen::patch_dword(entry_at + 1, names_start + e.name_at);
         }
         codegen::emit_raw_bytes(static_cast<int32_t>(block.names.size()), block.names.data());
     }
@@ -489,7 +472,7 @@ void compile_binary_block() {
     if (relative || current() == tok::string_literal) {
         if (relative) source::next_token();
         if (current() != tok::string_literal) diagnostics::report_here(333, "syntax error");
-        copy_name(block_name, source::token().text);
+        symbols::copy_name(block_name, source::token().text);
         read_binary_file(relative);
         source::next_token();
         if (relative) source::expect_punctuation(tok::rbracket);

@@ -50,13 +50,6 @@ bool same_position(const Position& a, const Position& b) {
     return a.file == b.file && a.line == b.line && a.column == b.column;
 }
 
-// Keeps at most name_capacity - 1 characters, as the symbol table does.
-void copy_name(char (&target)[symbols::name_capacity], const char* text) {
-    int i = 0;
-    for (; i < symbols::name_capacity - 1 && text[i] != 0; ++i) target[i] = text[i];
-    target[i] = 0;
-}
-
 [[noreturn]] void macro_too_long() {
     diagnostics::report_here(332, "Macro too long");
     throw diagnostics::FatalStop{};  // not reached unless reports are lenient
@@ -144,7 +137,7 @@ void compile_text_definition(int32_t kind) {
     symbols::symbol_state.scope_state = symbols::construct::data_definition;
     source::next_token();
     char name[symbols::name_capacity] = {};
-    copy_name(name, source::token().text);
+    symbols::copy_name(name, source::token().text);
 
     symbols::Symbol& definition = *symbols::declare_definition(symbols::type::none, kind);
     definition.flags |= symbols::flag::Initialized | symbols::flag::Assigned;

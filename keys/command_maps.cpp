@@ -51,12 +51,6 @@ struct CommandMap {
 
 int32_t current() { return source::token().code; }
 
-void copy_name(char (&target)[symbols::name_capacity], const char* text) {
-    int i = 0;
-    for (; i < symbols::name_capacity - 1 && text[i] != 0; ++i) target[i] = text[i];
-    target[i] = 0;
-}
-
 const OptionWord* find_option() {
     const source::Token& t = source::token();
     if (t.code != tok::identifier && t.code != tok::kw_keydef) return nullptr;
@@ -151,7 +145,7 @@ void compile_cmdmap() {
     symbols::symbol_state.scope_state = symbols::construct::command_map;
     source::expect_keyword(tok::kw_cmdmap);
     char name[symbols::name_capacity] = {};
-    copy_name(name, source::token().text);
+    symbols::copy_name(name, source::token().text);
     const int32_t start = codegen::code_position();
     Symbol& symbol = *symbols::declare_definition(symbols::type::none, symbols::kind::cmdmap);
     // Until the data block is laid down the command map has no offset; declaring it just placed it here.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "codegen/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
 #include "codegen/opcodes.h"
@@ -24,6 +25,9 @@ KeyTableState key_table_state;
 void reset_key_tables() { key_table_state = KeyTableState{}; }
 
 namespace {
+
+using codegen::put16;
+using codegen::put32;
 
 constexpr int too_many_keys_code = 216;
 constexpr int unknown_key_code = 213;
@@ -131,15 +135,6 @@ struct Section {
     int32_t end = 0;
     int32_t tables = 0;
 };
-
-void put16(uint8_t* at, int32_t value) {
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
-}
 
 // Takes `size` bytes at the end of the section; a section that would reach its limit is full.
 uint8_t* take(Section& s, int32_t size) {

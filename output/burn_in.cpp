@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
@@ -26,6 +27,9 @@
 namespace qbx::output {
 
 namespace {
+
+using codegen::put16;
+using codegen::put32;
 
 using diagnostics::format;
 
@@ -69,15 +73,6 @@ uint16_t get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] <
 uint32_t get32(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
            static_cast<uint32_t>(at[3]) << 24;
-}
-
-void put16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
 }
 
 // 0 when the source compiled to no key tables beyond the empty global one, no public records and no

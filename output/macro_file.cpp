@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "codegen/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "declarations/config_defaults.h"
 #include "diagnostics/diagnostics.h"
@@ -17,19 +18,12 @@ OutputState output_state;
 
 namespace {
 
+using codegen::put16;
+using codegen::put32;
+
 constexpr uint8_t area_marker[area_marker_size] = {0xFF, 0xFF, 'K', 'w', 'a', 'l', 't'};
 // A key-table section that holds only the empty global key table is not written.
 constexpr int32_t lone_empty_key_table_size = 10;
-
-void put16(uint8_t* at, int32_t value) {
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void put32(uint8_t* at, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((bits >> (8 * i)) & 0xFF);
-}
 
 void write_block(int32_t length, const void* data, int file) {
     if (length > 0) source::write(length, data, file);

@@ -512,6 +512,11 @@ int32_t next_token() {
     return t.code;
 }
 
+bool token_is_word(const char* word) {
+    const Token& t = lexer_state.token;
+    return t.code == tok::identifier && symbols::compare_names(t.text, word) == 0;
+}
+
 void inject_colon_one() {
     LexerState& l = lexer_state;
     l.saved = l.token;

@@ -81,6 +81,10 @@ void set_defined_keyword(bool present);
 // The keyword of a code, or nullptr.
 const char* keyword_name(int32_t code);
 
+// The current token is the identifier `word`, in any letter case (words such as "to" and "times"
+// that the grammar reads without making them keywords).
+bool token_is_word(const char* word);
+
 // Advances to the next token and returns its code.
 int32_t next_token();
 

@@ -125,12 +125,6 @@ Symbol** find_link(Scope& scope, const char* name) {
 
 // Copies at most name_capacity - 1 characters; longer names are cut, consistently for the search
 // and the stored text.
-void copy_name(char (&target)[name_capacity], const char* name) {
-    const size_t length = strnlen(name, name_capacity - 1);
-    std::memcpy(target, name, length);
-    target[length] = '\0';
-}
-
 // Creates a record in `pool` and hangs it at `link` (an empty leaf of `scope`'s tree) and at the end of
 // the scope's declaration list.
 Symbol& add_record(std::deque<Symbol>& pool, Scope& scope, Symbol** link, const char* name, Position at,
@@ -208,6 +202,12 @@ int compare_names(const char* a, const char* b) {
         if (left != right) return left - right;
         if (left == 0) return 0;
     }
+}
+
+void copy_name(char (&target)[name_capacity], const char* name) {
+    const size_t length = strnlen(name, name_capacity - 1);
+    std::memcpy(target, name, length);
+    target[length] = '\0';
 }
 
 Symbol* find_symbol(Scope& scope, const char* name) {

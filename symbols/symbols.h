@@ -113,6 +113,9 @@ void reset();
 // a to z, a prefix first. Negative, zero or positive.
 int compare_names(const char* a, const char* b);
 
+// Copies a name into a record-sized buffer, keeping at most name_capacity - 1 characters.
+void copy_name(char (&target)[name_capacity], const char* name);
+
 // The record of `name` in `scope`, or nullptr; marks it Used while mark_used is on.
 Symbol* find_symbol(Scope& scope, const char* name);
 // The local scope first, then the global one.

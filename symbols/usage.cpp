@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "codegen/code_buffer.h"
-#include "diagnostics/diagnostics.h"
 #include "declarations/declarations.h"
+#include "diagnostics/diagnostics.h"
 #include "output/debug_info.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"

@@ -15,12 +15,6 @@ using Bytes = std::vector<uint8_t>;
 
 using Declarations = CompileTest;
 
-Bytes words(std::initializer_list<int32_t> values) {
-    Bytes out;
-    for (int32_t v : values) append32(out, v);
-    return out;
-}
-
 TEST_F(Declarations, IntegersLayTheirValuesDownInOrder) {
     EXPECT_EQ(code_of("integer a = 5, b\ninteger c = -300, d = 0x12345678\n"),
               words({5, 0, -300, 0x12345678}));

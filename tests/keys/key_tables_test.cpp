@@ -82,11 +82,6 @@ protected:
         return Bytes(c.file.begin() + static_cast<std::ptrdiff_t>(start),
                      c.file.begin() + static_cast<std::ptrdiff_t>(start + size));
     }
-
-    std::string read_text(const std::string& name) {
-        std::ifstream in(path_of(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 };
 
 // ---- Binding values ---------------------------------------------------------------------------------

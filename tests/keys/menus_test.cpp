@@ -37,11 +37,6 @@ protected:
         const symbols::Symbol* s = symbols::find_symbol(symbols::symbol_state.global, name);
         return s != nullptr ? s->address : -1;
     }
-
-    std::string read_text(const std::string& name) {
-        std::ifstream in(path_of(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 };
 
 // ---- Data blocks ------------------------------------------------------------------------------------------

@@ -35,10 +35,6 @@ Bytes counting(int n, uint8_t first = 0) {
 
 class CBinding : public CompileTest {
 protected:
-    std::string read_text(const std::string& name) const {
-        std::ifstream in(path_of(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     bool exists(const std::string& name) const { return std::filesystem::exists(path_of(name)); }
 };
 

@@ -16,11 +16,6 @@
 namespace qbx::test {
 namespace {
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class MapFile : public CompileTest {
 protected:
     // Runs `write` on a fresh map file and returns what the file holds afterwards.
@@ -33,7 +28,7 @@ protected:
         write();
         output::keep_map_file();
         source::close_all();
-        return read_all(path);
+        return read_text("direct.map");
     }
 };
 
@@ -80,7 +75,7 @@ TEST_F(MapFile, ACompilationWritesItsMapOnlyWithTheOption) {
     // proc P(): FRAME removed, so its body is RET alone: one byte, no stack.
     Compiled c = compile("integer a, b\nproc P()\nend\n", "main.s", {"-m"});
     ASSERT_EQ(c.status, 0) << c.printed;
-    const std::string text = read_all(path_of("main.map"));
+    const std::string text = read_text("main.map");
     const std::string head = "Map file of: " + path_of("main.s") + "\r\n\r\n" + std::string(47, ' ') +
                              "Code   Stack\r\n" + "Proc:     P" + std::string(31, ' ') + "       1       0\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head) << text;

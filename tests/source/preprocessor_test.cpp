@@ -25,12 +25,6 @@ protected:
     }
 };
 
-Bytes words(std::initializer_list<int32_t> values) {
-    Bytes out;
-    for (int32_t v : values) append32(out, v);
-    return out;
-}
-
 TEST_F(Preprocessor, ConditionalSectionsCompileOneBranch) {
     struct Case {
         const char* source;

@@ -77,6 +77,12 @@ protected:
         return result;
     }
 
+    // The whole content of a file of the temporary directory.
+    std::string read_text(const std::string& name) const {
+        std::ifstream in(path_of(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     // Compiles `source`, which must succeed (warnings allowed), and returns its code section.
     std::vector<uint8_t> code_of(const std::string& source, const std::string& name = "main.s",
                                  std::vector<std::string> options = {}) {
@@ -111,6 +117,13 @@ inline void append32(std::vector<uint8_t>& out, int32_t value) {
 // Byte by byte: a range insert of chars into a byte vector trips a false bounds warning of g++ 12.
 inline void append_text(std::vector<uint8_t>& out, std::string_view text) {
     for (char c : text) out.push_back(static_cast<uint8_t>(c));
+}
+
+// 32-bit values one after the other, as global integers lie in the code.
+inline std::vector<uint8_t> words(std::initializer_list<int32_t> values) {
+    std::vector<uint8_t> out;
+    for (int32_t v : values) append32(out, v);
+    return out;
 }
 
 inline void append_zeros(std::vector<uint8_t>& out, int count) { out.insert(out.end(), static_cast<size_t>(count), 0); }
