@@ -30,14 +30,6 @@ bool at_top_level() { return symbols::symbol_state.scope_state == symbols::const
 bool in_body() { return symbols::symbol_state.scope_state == symbols::construct::proc_body; }
 int32_t current() { return source::token().code; }
 
-// A constant expression whose code is dropped: it was emitted behind the data being laid down.
-int32_t constant_value() {
-    const int32_t start = codegen::code_position();
-    const int32_t value = codegen::constant_numeric_expression();
-    codegen::reset_to(start);
-    return value;
-}
-
 // The elements of a global integer array, from "[" to "]". Returns the number of elements written.
 int32_t array_initializer(Symbol& array) {
     source::expect_punctuation(tok::lbracket);
@@ -62,7 +54,7 @@ int32_t array_initializer(Symbol& array) {
         }
         handled_at_count();
         make_room();
-        const int32_t value = constant_value();
+        const int32_t value = codegen::constant_numeric_expression();
         if (open_ended || index < array.count) codegen::patch_dword(array.address + integer_size * index, value);
         if (current() != tok::comma && current() != tok::rbracket) source::expect_punctuation(tok::rbracket);
     }
@@ -77,7 +69,7 @@ int32_t array_bounds() {
         source::next_token();
         return -1;
     }
-    const int32_t count = constant_value();
+    const int32_t count = codegen::constant_numeric_expression();
     if (count <= 0 || current() != tok::rbracket) diagnostics::report_here(333, "syntax error");
     source::next_token();
     return count;
@@ -117,7 +109,7 @@ void declare_one_integer() {
                 const int32_t elements_written = array_initializer(v);
                 if (open_ended) v.count = elements_written;
             } else {
-                codegen::patch_dword(v.address, constant_value());
+                codegen::patch_dword(v.address, codegen::constant_numeric_expression());
             }
         }
     } else if (open_ended) {
@@ -138,7 +130,7 @@ void declare_one_string() {
 
     if (in_body()) {
         if (current() == tok::rbracket) diagnostics::report_here(336, "length required for local strings");
-        const int32_t length = constant_value();
+        const int32_t length = codegen::constant_numeric_expression();
         if (length < 0 || length > string_capacity_limit) diagnostics::report_here(329, "invalid string length");
         s.size = length;
         s.address = allocate_frame(length + 2);
@@ -155,7 +147,7 @@ void declare_one_string() {
     s.address = codegen::code_position();
     int32_t capacity = -1;
     if (current() != tok::rbracket) {
-        capacity = constant_value();
+        capacity = codegen::constant_numeric_expression();
         if (capacity < 0 || capacity > string_capacity_limit) diagnostics::report_here(329, "invalid string length");
     }
     source::expect_punctuation(tok::rbracket);
@@ -167,8 +159,7 @@ void declare_one_string() {
     if (current() == tok::assign) {
         source::next_token();
         const diagnostics::Position at = source::token().position;
-        const codegen::ConstantText& value = codegen::constant_string_expression();
-        codegen::reset_to(s.address);
+        const codegen::ConstantText& value = codegen::constant_string_expression();  // its code is dropped
         text = value.text;
         length = value.length;
         if (capacity < 0) capacity = std::min(value.full_length, initializer_limit);
@@ -241,7 +232,7 @@ void declare_constants(bool single) {
                 value = static_cast<unsigned char>(t.text[0]);
                 source::next_token();
             } else {
-                value = constant_value();
+                value = codegen::constant_numeric_expression();
             }
         }
         c.kind = symbols::kind::data;
