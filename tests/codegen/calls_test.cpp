@@ -74,18 +74,20 @@ TEST_F(Calls, RepeatCountsAreUnrolledWhenThatIsShorter) {
 
 TEST_F(Calls, OmittedAndEmptyArgumentsTakeTheirDefaults) {
     const Case cases[] = {
-        // MsgBoxEx (1154) takes three strings by value and a 32-bit integer; the last two may be
-        // left out: an empty string and 0.
-        {"", "  MsgBoxEx(\"ab\", \"cd\")", {},
-         {LDLITSTR, 2, 0, 'a', 'b', PUSHSTR, LDLITSTR, 2, 0, 'c', 'd', PUSHSTR, LDLITSTR, 0, 0, PUSHSTR,
-          LDLITINT0, PUSHLONG, 251, 130}},
-        {"", "  MsgBoxEx(\"ab\", \"cd\", \"ef\")", {},
-         {LDLITSTR, 2, 0, 'a', 'b', PUSHSTR, LDLITSTR, 2, 0, 'c', 'd', PUSHSTR, LDLITSTR, 2, 0, 'e', 'f',
-          PUSHSTR, LDLITINT0, PUSHLONG, 251, 130}},
-        // MouseStatus (1149) takes two integer variables by address, both omittable.
-        {"integer x\n", "  MouseStatus(x)", {0, 0, 0, 0},
-         {LDADDRG, 0, 0, PUSHLONG, LDLITINT0, PUSHLONG, 251, 125}},
-        {"", "  MouseStatus()", {}, {LDLITINT0, PUSHLONG, LDLITINT0, PUSHLONG, 251, 125}},
+        // StartPgm (918) takes three strings, each passed in a fresh 255-character buffer, and a
+        // 32-bit integer; the last three may be left out: empty strings, each in a buffer of its
+        // own (at -257, -514 and -771), and 0.
+        {"", "  StartPgm(\"ab\")", {},
+         {FRAME, 0x03, 0x03, LDLITSTR, 2, 0, 'a', 'b', PUSHBUF, 0xFF, 0xFE, 0xFF, LDLITSTR, 0, 0, PUSHBUF, 0xFE,
+          0xFD, 0xFF, LDLITSTR, 0, 0, PUSHBUF, 0xFD, 0xFC, 0xFF, LDLITINT0, PUSHLONG, 250, 150}},
+        // ChooseFont (1369) takes a string variable by reference (address, capacity) and two integer
+        // variables by address, the last two omittable.
+        {"string s[4]\ninteger x\n", "  ChooseFont(s, x)", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {LDADDRG, 0, 0, PUSHLONG, LDLITINTB, 4, PUSHINT, LDADDRG, 6, 0, PUSHLONG, LDLITINT0, PUSHLONG, 252, 89}},
+        {"string s[4]\n", "  ChooseFont(s)", {0, 0, 0, 0, 0, 0},
+         {LDADDRG, 0, 0, PUSHLONG, LDLITINTB, 4, PUSHINT, LDLITINT0, PUSHLONG, LDLITINT0, PUSHLONG, 252, 89}},
+        // AbandonEditor (291) may leave out its 16-bit integer: 0.
+        {"", "  AbandonEditor()", {}, {LDLITINT0, PUSHINT, 248, 35}},
         // VGotoXY (1221): two 16-bit integers that may be left empty, which passes -1.
         {"", "  VGotoXY(, 5)", {}, {LDLITINT, 0xFF, 0xFF, PUSHINT, LDLITINTB, 5, PUSHINT, 251, 197}},
         {"", "  VGotoXY(5, )", {}, {LDLITINTB, 5, PUSHINT, LDLITINT, 0xFF, 0xFF, PUSHINT, 251, 197}},
@@ -136,7 +138,10 @@ TEST_F(Calls, ArgumentCountsAndKindsAreChecked) {
     expect_failure("proc P()\n  MsgBoxEx(\"ab\")\nend\n", diagnostic_line(336, 2, 16, "',' expected"));
     expect_failure("proc P()\n  Left(1, 2)\nend\n", diagnostic_line(336, 2, 9, "')' expected"));
     expect_failure("integer x\nproc P()\n  HookDisplay(x)\nend\n", diagnostic_line(336, 3, 15, "'Proc' type expected"));
-    expect_failure("proc P()\n  MouseStatus(3)\nend\n", diagnostic_line(336, 2, 15, "Integer variable expected"));
+    expect_failure("proc P()\n  Pos(\"a\", \"b\", 1)\nend\n", diagnostic_line(336, 2, 15, "')' expected"));
+    // A literal where the command writes its result back into a variable.
+    expect_failure("proc P()\n  GetDate(3)\nend\n", diagnostic_line(336, 2, 11, "Integer variable expected"));
+    expect_failure("proc P()\n  Ask(\"q\", \"x\")\nend\n", diagnostic_line(336, 2, 12, "String variable expected"));
 }
 
 TEST_F(Calls, ProcCallsReferToTheirTargetDirectlyOrThroughTheGlobalTable) {

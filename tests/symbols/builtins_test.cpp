@@ -209,7 +209,23 @@ TEST(BuiltinTable, HoldsTheListedNamesInOrderEachBaseFollowedByItsVariant) {
 TEST(BuiltinTable, CountsByResultType) {
     std::map<uint32_t, int> by_type;
     for (const Builtin& row : builtins) ++by_type[row.result_type];
-    const std::map<uint32_t, int> expected = {{0, 150}, {0x11, 319}, {0x12, 245}, {0x24, 1}, {0x28, 79}};
+    // The totals of the editor's own table, moved by the rows whose results real macros use
+    // otherwise: a value where the table had none, a string where it had none, nothing where a
+    // command hands its results back through its arguments.
+    std::map<uint32_t, int> expected = {{0, 150}, {0x11, 319}, {0x12, 245}, {0x24, 1}, {0x28, 79}};
+    const struct {
+        const char* name;
+        uint32_t from, to;
+    } moved[] = {
+        {"GetStr", 0x28, 0},         {"GetStrAttr", 0x28, 0}, {"GetStrAttrXY", 0x28, 0}, {"GetStrXY", 0x28, 0},
+        {"LoadDir", 0, 0x28},        {"PrintBlock", 0, 0x12}, {"PrintFile", 0, 0x12},     {"Process", 0, 0x12},
+        {"ProcessHotSpot", 0, 0x12}, {"SaveSettings", 0, 0x11}, {"is32BitApp", 0x12, 0x11},
+    };
+    for (const auto& m : moved) {
+        EXPECT_EQ(row_named(m.name)->result_type, m.to) << m.name;
+        --expected[m.from];
+        ++expected[m.to];
+    }
     EXPECT_EQ(by_type, expected);
     EXPECT_EQ(row_named("GetDrive")->result_type, 0x24u) << "the only character result";
 }
