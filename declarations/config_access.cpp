@@ -82,7 +82,10 @@ void compile_set(const ConfigVar& row) {
 
 const ConfigVar* find_config_operand() {
     const source::Token& t = source::token();
-    const ConfigVar* row = t.code == tok::identifier ? symbols::find_config_var(t.text) : nullptr;
+    // A variable named like a keyword (Break) arrives as that keyword's token but is still named.
+    const ConfigVar* row = t.code == tok::identifier || source::keyword_name(t.code) != nullptr
+                               ? symbols::find_config_var(t.text)
+                               : nullptr;
     if (row == nullptr) {
         diagnostics::report_here(336, "configuration variable expected");
         return nullptr;

@@ -71,8 +71,10 @@ void integer_value(const ConfigVar& row) {
     }
     const int number = symbols::config_variable_number(row);
     Range range{INT32_MIN, INT32_MAX};
-    if (row.type == symbols::type::boolean) range = {0, 1};
-    else if (number >= first_ranged && number <= last_ranged) range = ranges[number - first_ranged];
+    // A ranged slot keeps its range whatever the type: WordWrap is a switch that macros toggle, yet
+    // its slot also takes 2.
+    if (number >= first_ranged && number <= last_ranged) range = ranges[number - first_ranged];
+    else if (row.type == symbols::type::boolean) range = {0, 1};
     if (value < range.low || value > range.high) {
         diagnostics::report(223, at, "Value out of range");
         diagnostics::write_line_at_line_start(

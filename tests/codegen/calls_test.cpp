@@ -245,6 +245,10 @@ TEST_F(Calls, ConfigurationVariablesAtRunTime) {
         {"", "  Query(TabWidth)", {}, {CFGGETINT, 158}},
         {"", "  Set(tabwidth, 4)", {}, {LDLITINTB, 4, CFGSETINT, 158}},
         {"", "  Toggle(Insert)", {}, {CFGTOGGLE, 152}},
+        // WordWrap (161) is a switch that macros toggle; Break (179) is named like the keyword.
+        {"", "  Toggle(WordWrap)", {}, {CFGTOGGLE, 161}},
+        {"", "  Set(Break, 1)", {}, {LDLITINT1, CFGSETINT, 179}},
+        {"", "  Query(break)", {}, {CFGGETINT, 179}},
         {"", "  Query(DefaultExt)", {}, {CFGGETSTR, 15}},
         {"", "  Set(DefaultExt, \"cpp\")", {}, {LDLITSTR, 3, 0, 'c', 'p', 'p', CFGSETSTR, 15}},
         // As the argument of AddTrailingSlash (1030) the string is copied into a second temporary.

@@ -41,7 +41,8 @@ TEST_F(ConfigBlock, ValuesLandInTheirSlots) {
         "  KbdPath = \"keys\"\n"
         "  DefaultExt = \"S Si TXT\"\n"
         "  constant Wide = 120\n"
-        "  RightMargin = Wide\n");
+        "  RightMargin = Wide\n"
+        "  WordWrap = 2\n");
     ASSERT_EQ(c.status, 0) << c.printed;
     EXPECT_EQ(slot(158), 4);
     EXPECT_EQ(slot(152), 0);
@@ -51,6 +52,7 @@ TEST_F(ConfigBlock, ValuesLandInTheirSlots) {
     EXPECT_EQ(text_at(2933), "keys\\");  // a separator is appended
     EXPECT_EQ(text_at(3003), "s si txt");
     EXPECT_EQ(slot(138), 120);
+    EXPECT_EQ(slot(161), 2);  // a switch, but its slot's range is 0..2
     EXPECT_EQ(output::output_state.configuration_area[2933 + 4 + 5], 0);  // the NUL after the text
 }
 
@@ -105,6 +107,10 @@ TEST_F(ConfigBlock, RefusedAssignments) {
         {"config\n  MouseBlockType = _NONINCLUSIVE_\nendconfig\n",
          diagnostic_line(319, 2, 20, "Unrecognized value for MouseBlockType")},
         {"config\n  NoSuchSetting = 1\nendconfig\n", diagnostic_line(336, 2, 3, "configuration variable expected")},
+        // Named like the keyword, still the variable, which only a running macro may change.
+        {"config\n  Break = 1\nendconfig\n",
+         diagnostic_line(319, 2, 3, "Option may not be set within Config/EndConfig")},
+        {"config\n  WordWrap = 3\nendconfig\n", diagnostic_line(223, 2, 14, "Value out of range")},
     };
     for (const Case& k : cases) {
         Compiled c = compile(k.source);

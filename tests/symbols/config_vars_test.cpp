@@ -359,10 +359,12 @@ TEST_F(ConfigVars, HiddenRows) {
 }
 
 // A boolean accepts only 0 and 1, so every variable with a wider range or a default beyond 1 is an
-// integer, and every variable whose range is 0..1 is a boolean.
+// integer, and every variable whose range is 0..1 is a boolean. WordWrap is the exception: macros
+// toggle it, so it is a switch, though its slot also takes 2.
 TEST_F(ConfigVars, TypesFollowTheValuesAVariableTakes) {
+    EXPECT_EQ(row("WordWrap").type, type::boolean);
     const char* const integers[] = {"TabWidth", "DateFormat", "EOFType", "KillMax", "MaxHistorySize",
-                                    "RightMargin", "SpecialEffects", "Transparency", "WordWrap",
+                                    "RightMargin", "SpecialEffects", "Transparency",
                                     "TextAttr", "DateSeparator", "GuiStartupFlags", "FontSize",
                                     "StatusLineFillChar", "HelpLineDelay", "MsgLevel", "AutoIndent",
                                     "ThousandsSeparator", "PrintCopies", "TimeFormat"};
