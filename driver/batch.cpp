@@ -81,19 +81,36 @@ void run_batch(const char* own_path) {
         argv.emplace_back(output_directory);
     }
 
+    // The batch ends with the worst status of its children, so that a build script sees a failed
+    // file: 2 when one had errors or could not run, else 1 when one warned.
+    BatchTally tally;
     for (const std::string& name : names) {
         argv[source_entry] = std::string(directory) + name;
         if (argv[source_entry].size() >= static_cast<size_t>(name_capacity)) source::refuse_long_name(argv[source_entry].c_str());
         platform::flush_stdout();
         int error = 0;
-        if (platform::run_and_wait(argv, error) < 0) {
+        const int status = platform::run_and_wait(argv, error);
+        if (status < 0) {
             char line[name_capacity + 64];
             int length = std::snprintf(line, sizeof line, "error %d on %s\n", error, own_path);
             if (length > static_cast<int>(sizeof line) - 1) length = static_cast<int>(sizeof line) - 1;
             platform::write_stdout(line, static_cast<size_t>(length < 0 ? 0 : length));
+            count_child(tally, 2);
             break;
         }
+        count_child(tally, status);
     }
+    diagnostics::write_line_at_line_start(
+        format("%d file%s compiled, %d failed", {tally.compiled, tally.compiled == 1 ? "" : "s", tally.failed}));
+    raise_exit_status(tally.worst);
+}
+
+void count_child(BatchTally& tally, int status) {
+    // A child that died of a signal (128 and above) failed as surely as one with errors.
+    const int outcome = status == 0 || status == 1 ? status : 2;
+    if (outcome == 2) ++tally.failed;
+    else ++tally.compiled;
+    if (tally.worst < outcome) tally.worst = outcome;
 }
 
 }  // namespace qbx::driver

@@ -52,6 +52,11 @@ void reset_all() {
     driver_state = DriverState{};
 }
 
+void raise_exit_status(int status) {
+    int& exit_status = diagnostics::diagnostics_state.exit_status;
+    if (exit_status < status) exit_status = status;
+}
+
 namespace {
 
 constexpr int answer_capacity = 253;  // characters of an answer to a question
@@ -87,11 +92,6 @@ constexpr const char* usage_lines[] = {
 
 void print_usage() {
     for (const char* line : usage_lines) diagnostics::write_line_at_line_start(line);
-}
-
-void raise_status(int status) {
-    int& exit_status = diagnostics::diagnostics_state.exit_status;
-    if (exit_status < status) exit_status = status;
 }
 
 // Copies a file name into its buffer; a name that does not fit is refused, never cut.
@@ -255,7 +255,7 @@ int run(int argc, const char* const* argv) {
         switch (mode) {
         case RunMode::usage:
             print_usage();
-            if (!from_menu) raise_status(2);
+            if (!from_menu) raise_exit_status(2);
             break;
         case RunMode::batch: run_batch(platform::own_executable(argc > 0 ? argv[0] : "qbx32").c_str()); break;
         case RunMode::compile: compile(); break;

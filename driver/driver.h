@@ -56,4 +56,17 @@ void find_editor_name();
 void directory_part(const char* name, char* out);
 void remove_quotes(char* name);
 
+// ---- Batch compilation -------------------------------------------------------------------------
+// What the children of a batch came to: files compiled (at most warnings), files that failed (errors,
+// or no child could run), and the worst exit status among them.
+struct BatchTally {
+    int compiled = 0;
+    int failed = 0;
+    int worst = 0;
+};
+// Counts one child by its exit status.
+void count_child(BatchTally& tally, int status);
+// Raises the process's exit status to `status` when that is worse.
+void raise_exit_status(int status);
+
 }  // namespace qbx::driver

@@ -431,13 +431,14 @@ TEST_F(Qbx32, WildcardCompilesEachMatchInAChildOfItsOwn) {
     write(".hidden.s", "constant N = 1\n  !\n");
     write("dir.s/inner.s", "// a directory is no match\n");
     Result r = run({"*.s"});
-    EXPECT_EQ(r.status, 0);  // the children's statuses are not collected
+    EXPECT_EQ(r.status, 2);  // the worst status of the children
     std::string rest = after_banner(r.out);  // once: the children are quiet
     const std::string first = "Compiling multiple files...\n";
     ASSERT_EQ(rest.compare(0, first.size(), first), 0) << rest;
     std::string a = compiled("a.s", "a.mac");
     std::string b = compile_start("b.S") + "Error   2205  (1,14)     invalid number\n";
-    EXPECT_TRUE(rest == first + a + b || rest == first + b + a) << rest;
+    const std::string last = "1 file compiled, 1 failed\n";
+    EXPECT_TRUE(rest == first + a + b + last || rest == first + b + a + last) << rest;
 }
 
 TEST_F(Qbx32, WildcardWithDirectoriesAndNamesWithoutExtension) {
@@ -446,11 +447,13 @@ TEST_F(Qbx32, WildcardWithDirectoriesAndNamesWithoutExtension) {
     write("docs/README.s", "constant N = 1\n  !\n");  // the match README must not become README.s
     Result r = run({"src/*.s"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compiled("src/one.s", "src/one.mac"));
+    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compiled("src/one.s", "src/one.mac") +
+                                       "1 file compiled, 0 failed\n");
 
     r = run({"docs/READ*E"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compiled("docs/README", "docs/README.mac"));
+    EXPECT_EQ(after_banner(r.out), "Compiling multiple files...\n" + compiled("docs/README", "docs/README.mac") +
+                                       "1 file compiled, 0 failed\n");
 }
 
 TEST_F(Qbx32, WildcardWithoutMatchIsAFatalError) {
@@ -467,9 +470,10 @@ TEST_F(Qbx32, ListFileCompilesEachNamedFileOnce) {
     write("b.s", "constant N = 12b\n");
     write("list", "a.s\n\n\r\nb.s\r\n\n\n");
     Result r = run({"-q", "@list"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "Compiling multiple files...\n" + compiled("a.s", "a.mac") + compile_start("b.s") +
-                         "Error   2205  (1,14)     invalid number\n");
+                         "Error   2205  (1,14)     invalid number\n"
+                         "1 file compiled, 1 failed\n");
 
     r = run({"@nolist"});
     EXPECT_EQ(r.status, 2);
@@ -486,7 +490,7 @@ TEST_F(Qbx32, DefinesAndOutputDirectoryReachEveryChild) {
     EXPECT_EQ(r.status, 2);
     const std::string parent = banner_first_line;
     const std::string parent_part = invalid + invalid + "Compiling multiple files...\n";
-    const std::string child_part = invalid + invalid + compile_start("a.s");
+    const std::string child_part = invalid + invalid + compile_start("a.s") + "0 files compiled, 1 failed\n";
     EXPECT_EQ(r.out.compare(0, parent.size(), parent), 0) << r.out;
     EXPECT_NE(r.out.find(parent_part), std::string::npos) << r.out;
     EXPECT_TRUE(r.out.size() >= child_part.size() &&
@@ -500,9 +504,32 @@ TEST_F(Qbx32, DefinesAndOutputDirectoryReachEveryChild) {
     write("out/b.mac", "stale");
     write("b.mac", "stale");
     r = run({"*.s", "out/whatever.mac"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(exists("out/b.mac")) << r.out;
     EXPECT_TRUE(exists("b.mac"));
+}
+
+TEST_F(Qbx32, BatchStatusIsTheWorstOfItsChildren) {
+    struct Case {
+        const char* second;  // the source of b.s beside a.s, which compiles
+        int status;
+        const char* last_line;
+    };
+    const Case cases[] = {
+        {"// nothing but a comment\n", 0, "2 files compiled, 0 failed\n"},
+        {"constant N = 1 / 0\n", 1, "2 files compiled, 0 failed\n"},  // a warning
+        {"constant N = 12b\n", 2, "1 file compiled, 1 failed\n"},
+        {"proc Main()\n  Up(\nend\n", 2, "1 file compiled, 1 failed\n"},  // a fatal error
+    };
+    for (const Case& k : cases) {
+        write("a.s", "// nothing but a comment\n");
+        write("b.s", k.second);
+        Result r = run({"-q", "*.s"});
+        EXPECT_EQ(r.status, k.status) << r.out;
+        const std::string last = k.last_line;
+        EXPECT_TRUE(r.out.size() >= last.size() && r.out.compare(r.out.size() - last.size(), last.size(), last) == 0)
+            << r.out;
+    }
 }
 
 }  // namespace
