@@ -30,6 +30,7 @@ struct DiagnosticsState {
     bool open_line = false;
     bool banner_printed = false;
     bool quiet = false;
+    bool gnu_format = false;  // diagnostics as FILE:LINE:COLUMN: severity: message [number]
     bool switched_off[warning_count + 1] = {};  // by warning index 1..16
     char formatted[format_capacity] = {};
 };

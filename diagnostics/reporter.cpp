@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics.h"
+#include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
 
@@ -66,17 +67,12 @@ void set_warning(int index, bool on) {
     if (index >= 1 && index <= warning_count) diagnostics_state.switched_off[index] = !on;
 }
 
-void report(int code, Position at, const char* message) {
-    DiagnosticsState& d = diagnostics_state;
-    if (code < 200) {
-        int index = warning_index_of(code);
-        if (index == 0) {
-            internal_error("Warning index out of range");
-            return;
-        }
-        if (d.switched_off[index]) return;
-    }
+namespace {
 
+// Default form: the severity word, the printed number, the position field and the message, after a
+// "File: " line whenever the file changes.
+void print_plain(int code, int number, bool as_error, Position at, const char* message) {
+    DiagnosticsState& d = diagnostics_state;
     // A file number that names no source file (a -d name is reported before any source is open)
     // gets no "File: " line.
     if (at.file != d.last_file) {
@@ -89,15 +85,10 @@ void report(int code, Position at, const char* message) {
         }
     }
 
-    bool as_error = code >= 200 && !d.lenient;
-    int base = code < 100 ? 0 : (as_error ? 2000 : 1000);
-    if (base / 1000 > d.exit_status) d.exit_status = base / 1000;
-
     const char* word = code < 100 ? "Note   " : (as_error ? "Error  " : "Warning");
     char line[32];
     std::memcpy(line, word, 7);
     line[7] = ' ';
-    int number = (base + code) % 10000;
     for (int i = 11; i >= 8; --i, number /= 10) line[i] = static_cast<char>('0' + number % 10);
     line[12] = ' ';
     line[13] = 0;
@@ -117,6 +108,64 @@ void report(int code, Position at, const char* message) {
     write_text(field);
     write_text(message);
     end_line();
+}
+
+// The form editors read: "FILE:LINE:COLUMN: error: MESSAGE [NUMBER]", the full name of the file the
+// position is in; without a line, "FILE: ..."; without a file, the program's name.
+void print_gnu(int code, int number, bool as_error, Position at, const char* message) {
+    DiagnosticsState& d = diagnostics_state;
+    const char* name = source::source_file_name(at.file);
+    if (*name != 0) d.last_file = at.file;
+    // Include files are named as written in the directive; an editor needs the whole name.
+    write_at_line_start(*name != 0 ? platform::full_path(name).c_str() : "qbx32");
+    char field[32];
+    int n = 0;
+    if (*name != 0 && at.line > 0) {
+        field[n++] = ':';
+        n += put_number(field + n, at.line);
+        if (at.column > 0) {
+            field[n++] = ':';
+            n += put_number(field + n, at.column);
+        }
+    }
+    field[n] = 0;
+    write_text(field);
+    write_text(code < 100 ? ": note: " : as_error ? ": error: " : ": warning: ");
+    // A message that ends in line breaks keeps them after the number.
+    size_t length = std::strlen(message);
+    size_t text_end = length;
+    while (text_end > 0 && message[text_end - 1] == '\n') --text_end;
+    for (size_t i = 0; i < text_end; ++i) write_char(message[i]);
+    n = 0;
+    field[n++] = ' ';
+    field[n++] = '[';
+    n += put_number(field + n, number);
+    field[n++] = ']';
+    field[n] = 0;
+    write_text(field);
+    write_text(message + text_end);
+    end_line();
+}
+
+}  // namespace
+
+void report(int code, Position at, const char* message) {
+    DiagnosticsState& d = diagnostics_state;
+    if (code < 200) {
+        int index = warning_index_of(code);
+        if (index == 0) {
+            internal_error("Warning index out of range");
+            return;
+        }
+        if (d.switched_off[index]) return;
+    }
+
+    bool as_error = code >= 200 && !d.lenient;
+    int base = code < 100 ? 0 : (as_error ? 2000 : 1000);
+    if (base / 1000 > d.exit_status) d.exit_status = base / 1000;
+    const int number = (base + code) % 10000;
+    if (d.gnu_format) print_gnu(code, number, as_error, at, message);
+    else print_plain(code, number, as_error, at, message);
     d.open_line = false;
 
     if (d.total >= diagnostic_limit) {

@@ -72,6 +72,7 @@ void run_batch(const char* own_path) {
         while (*p != 0 && *p != ' ') ++p;
         if (p > start) argv.emplace_back(start, static_cast<size_t>(p - start));
     }
+    if (diagnostics::diagnostics_state.gnu_format) argv.emplace_back("--diagnostics=gnu");
     argv.emplace_back("-q");
     size_t source_entry = argv.size();
     argv.emplace_back();

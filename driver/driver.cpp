@@ -135,6 +135,15 @@ bool define_symbol(const char* text) {
     return true;
 }
 
+// Long options are our own additions; none changes what a command line of single letters means.
+bool handle_long_option(const char* arg) {
+    if (std::strcmp(arg, "--diagnostics=gnu") == 0) {
+        diagnostics::diagnostics_state.gnu_format = true;
+        return true;
+    }
+    return std::strcmp(arg, "--diagnostics=plain") == 0;
+}
+
 // Handles one option; false when it is not valid.
 bool handle_option(const char* arg) {
     Options& o = driver_state.options;
@@ -164,6 +173,7 @@ bool handle_option(const char* arg) {
     case 'c': o.config_less = true; return true;
     case 'x': return true;
     case '~': o.alternate_burn = true; return true;
+    case '-': return handle_long_option(arg);
     default: return false;
     }
 }

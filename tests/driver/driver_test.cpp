@@ -422,6 +422,75 @@ TEST_F(Qbx32, OverlongNamesAreRefused) {
     }
 }
 
+// ---- Diagnostics for editors ----------------------------------------------------------------------
+
+// One source with an error, a warning and notes, in the main file and in an include file that
+// declares the body's first locals: z in the main file and y in the include are never used (note 1
+// at the name), x is assigned and never read (note 2); the include's 1 / 0 warns (103) at the token
+// after the constant, x on its line 4; line 4 of the main file names an unknown constant (error 203
+// at the name).
+const char* const main_with_include = "proc Main()\n  integer z\n#include \"inc.s\"\n  x = _FOO_\nend\n";
+const char* const include_with_diagnostics = "  integer y\n  integer x\n  x = 1 / 0\n  x = 2\n";
+
+TEST_F(Qbx32, GnuDiagnosticsNameFileLineAndColumn) {
+    write("main.s", main_with_include);
+    write("inc.s", include_with_diagnostics);
+    Result r = run({"-q", "--diagnostics=gnu", "main.s"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(exists("main.mac"));
+    const std::string expected_lines[] = {
+        full("inc.s") + ":4:3: warning: Division by zero [1103]\n",
+        full("main.s") + ":4:7: error: Unknown keyword '_FOO_' [2203]\n",
+        full("inc.s") + ":1:11: note: 'y' declared but never used [1]\n",
+        full("inc.s") + ":2:11: note: 'x' is assigned a value but never used [2]\n",
+        full("main.s") + ":2:11: note: 'z' declared but never used [1]\n",
+    };
+    for (const std::string& line : expected_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find("File: inc.s"), std::string::npos) << r.out;  // each line names its file
+
+    // Without the option: the same diagnostics in the console form, "File: " naming the include as
+    // it was written.
+    r = run({"-q", "main.s"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("\nFile: inc.s\nWarning 1103  (4,3)      Division by zero\nFile: " +
+                         full("main.s") + "\nError   2203  (4,7)      Unknown keyword '_FOO_'\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(Qbx32, GnuDiagnosticsOfFatalErrors) {
+    struct Case {
+        const char* main;
+        const char* include;
+        std::string gnu_line;
+        std::string plain_lines;
+    };
+    // A missing ")" is fatal at the token where it was expected: the "]" on line 2 of the include,
+    // or the "end" that follows "Up(" in the main file (after the error for the operand it is not).
+    const Case cases[] = {
+        {"proc Main()\n  integer x\n#include \"inc.s\"\nend\n", "  x = (1\n  ]\n",
+         full("inc.s") + ":2:3: error: ')' expected [2336]\n",
+         "File: inc.s\nError   2336  (2,3)      ')' expected\n"},
+        {"proc Main()\n  Up(\nend\n", "", full("main.s") + ":3:1: error: ')' expected [2336]\n",
+         "Error   2204  (3,1)      Unknown operand 'end'\nError   2336  (3,1)      ')' expected\n"},
+    };
+    for (const Case& k : cases) {
+        write("main.s", k.main);
+        write("inc.s", k.include);
+        Result r = run({"-q", "--diagnostics=gnu", "main.s"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(k.gnu_line), std::string::npos) << r.out;
+        r = run({"-q", "main.s"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(k.plain_lines), std::string::npos) << r.out;
+    }
+    // Without a file: the program's name.
+    Result r = run({"-q", "--diagnostics=gnu", "missing.s"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("qbx32: error: Error opening file '" + full("missing.s") + "' [2305]\n"), std::string::npos)
+        << r.out;
+}
+
 // ---- Batch compilation ------------------------------------------------------------------------------
 
 TEST_F(Qbx32, WildcardCompilesEachMatchInAChildOfItsOwn) {
