@@ -422,6 +422,36 @@ TEST_F(Qbx32, OverlongNamesAreRefused) {
     }
 }
 
+// ---- The manual ------------------------------------------------------------------------------------
+
+TEST_F(Qbx32, TheManualNamesEveryOption) {
+    std::ifstream in(QBX_MANUAL, std::ios::binary);
+    const std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(manual.empty()) << QBX_MANUAL;
+    // In roff a minus sign is written "\-".
+    auto documented = [&](const std::string& option, size_t from) {
+        return manual.find("\\" + option, from) != std::string::npos;
+    };
+
+    // Every option of the usage text: the first word of each line that starts with "-".
+    Result r = run({"-q", "-?"});
+    std::istringstream usage(r.out);
+    int named = 0;
+    for (std::string line; std::getline(usage, line);) {
+        if (line.empty() || line[0] != '-') continue;
+        const std::string option = line.substr(0, 2);  // "-b[Editor]" is -b
+        EXPECT_TRUE(documented(option, 0)) << option;
+        ++named;
+    }
+    EXPECT_EQ(named, 7);
+
+    // The options the usage text leaves out, under their own heading.
+    const size_t hidden = manual.find(".SS Hidden options");
+    ASSERT_NE(hidden, std::string::npos);
+    for (const char* option : {"-q", "-i", "-a", "-c", "-x", "-~"}) EXPECT_TRUE(documented(option, hidden)) << option;
+    EXPECT_TRUE(documented("-\\-diagnostics=gnu", 0));
+}
+
 // ---- Diagnostics for editors ----------------------------------------------------------------------
 
 // One source with an error, a warning and notes, in the main file and in an include file that
