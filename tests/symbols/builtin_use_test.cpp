@@ -65,7 +65,7 @@ std::vector<Use> read_uses() {
             u.arities.push_back(std::stoi(arity));
             u.calls.push_back(n);
         }
-        for (int p = 4; p < 12; ++p) u.positions.push_back(histogram(f[p]));
+        for (size_t p = 4; p < 12; ++p) u.positions.push_back(histogram(f[p]));
         u.results = histogram(f[12]);
         u.passed_to = histogram(f[13]);
         uses.push_back(u);
