@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "codegen/byte_order.h"
+#include "bytecode/byte_order.h"
 #include "codegen/opcodes.h"
 #include "diagnostics/diagnostics.h"
 #include "symbols/symbols.h"
@@ -122,9 +122,9 @@ void emit_zeros(int32_t count) {
     buffer().position += count;
 }
 
-void patch_word(int32_t offset, int32_t value) { put16(buffer().data + offset, static_cast<uint32_t>(value)); }
+void patch_word(int32_t offset, int32_t value) { bytecode::put16(buffer().data + offset, static_cast<uint32_t>(value)); }
 
-void patch_dword(int32_t offset, int32_t value) { put32(buffer().data + offset, static_cast<uint32_t>(value)); }
+void patch_dword(int32_t offset, int32_t value) { bytecode::put32(buffer().data + offset, static_cast<uint32_t>(value)); }
 
 int32_t last_opcode() {
     const CodeBuffer& b = buffer();

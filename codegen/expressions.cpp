@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bytecode/integer_rules.h"
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
 #include "codegen/opcodes.h"
@@ -83,11 +84,10 @@ Position here() { return source::token().position; }
 }
 
 // 32-bit arithmetic that wraps like the machine's.
-int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
-int32_t add(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t sub(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t mul(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-int32_t neg(int32_t a) { return wrap(0u - static_cast<uint32_t>(a)); }
+using bytecode::add;
+using bytecode::mul;
+using bytecode::neg;
+using bytecode::sub;
 
 // Every expression entry keeps the fresh-temporary flag of its caller and counts its depth.
 struct Entry {
@@ -173,8 +173,6 @@ bool holds_for(int32_t op, int order) {
     }
 }
 
-int32_t shift_count(int32_t count) { return (count > 32 ? 32 : count) & 31; }
-
 int32_t fold(int32_t op, int32_t a, int32_t b) {
     switch (op) {
     case tok::star: return mul(a, b);
@@ -186,14 +184,9 @@ int32_t fold(int32_t op, int32_t a, int32_t b) {
             diagnostics::report_here(103, "Division by zero");
             return 0;
         }
-        if (b == -1) return op == tok::slash ? neg(a) : 0;  // INT32_MIN / -1 wraps
-        return op == tok::slash ? a / b : a % b;
-    case tok::kw_shl: return wrap(static_cast<uint32_t>(a) << shift_count(b));
-    case tok::kw_shr: {
-        const int32_t n = shift_count(b);
-        // An arithmetic shift, written without shifting a negative value.
-        return a >= 0 ? a >> n : wrap(~(~static_cast<uint32_t>(a) >> n));
-    }
+        return op == tok::slash ? bytecode::divide(a, b) : bytecode::remainder(a, b);
+    case tok::kw_shl: return bytecode::shift_left(a, b);
+    case tok::kw_shr: return bytecode::shift_right(a, b);
     case tok::ampersand: return a & b;
     case tok::caret: return a ^ b;
     case tok::bar: return a | b;

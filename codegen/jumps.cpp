@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "codegen/byte_order.h"
+#include "bytecode/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "codegen/opcodes.h"
 #include "output/debug_info.h"
@@ -304,7 +304,7 @@ void resolve_body() {
             data[origin] = static_cast<uint8_t>(static_cast<uint32_t>(displacement) & 0xFF);
             ++removed;
         } else {
-            put16(data + old_origin, displacement);
+            bytecode::put16(data + old_origin, displacement);
         }
     }
     std::memmove(data + write, data + read, static_cast<size_t>(end - read));
@@ -331,7 +331,7 @@ void resolve_references() {
     if (!holds) return;
     for (int32_t i = 0; i < global.used; ++i) {
         const Fixup& e = global.entries[static_cast<size_t>(i)];
-        if (e.active && e.origin >= 0) put16(buffer().data + e.origin, e.destination);
+        if (e.active && e.origin >= 0) bytecode::put16(buffer().data + e.origin, e.destination);
     }
 }
 

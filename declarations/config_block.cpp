@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codegen/byte_order.h"
+#include "bytecode/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "codegen/expressions.h"
 #include "declarations/config.h"
@@ -80,7 +80,7 @@ void integer_value(const ConfigVar& row) {
         diagnostics::write_line_at_line_start(
             format("min %d  max %d  actual %d", {range.low, range.high, value}));
     }
-    if (number >= 0) codegen::put16(area() + symbols::config_int_slot_offset(number), value);
+    if (number >= 0) bytecode::put16(area() + symbols::config_int_slot_offset(number), value);
 }
 
 void string_value(const ConfigVar& row) {
@@ -103,7 +103,7 @@ void string_value(const ConfigVar& row) {
     if (named(row, "DefaultExt"))
         for (int32_t i = 0; i < length; ++i) text[i] = static_cast<uint8_t>(std::tolower(text[i]));
     text[length] = 0;
-    codegen::put16(area() + slot.offset + 2, length);
+    bytecode::put16(area() + slot.offset + 2, length);
 }
 
 // One assignment: the name, "=", the value.
@@ -119,9 +119,9 @@ void assign_variable() {
     source::expect_punctuation(tok::assign);
     if (video_mode) {
         const auto value = static_cast<uint32_t>(codegen::constant_numeric_expression());
-        codegen::put16(area() + symbols::config_int_slot_offset(symbols::startup_video_mode_high_slot),
+        bytecode::put16(area() + symbols::config_int_slot_offset(symbols::startup_video_mode_high_slot),
                 static_cast<int32_t>(value >> 16));
-        codegen::put16(area() + symbols::config_int_slot_offset(symbols::startup_video_mode_low_slot),
+        bytecode::put16(area() + symbols::config_int_slot_offset(symbols::startup_video_mode_low_slot),
                 static_cast<int32_t>(value & 0xFFFF));
         return;
     }

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "codegen/byte_order.h"
+#include "bytecode/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
 #include "codegen/opcodes.h"
@@ -26,8 +26,8 @@ void reset_key_tables() { key_table_state = KeyTableState{}; }
 
 namespace {
 
-using codegen::put16;
-using codegen::put32;
+using bytecode::put16;
+using bytecode::put32;
 
 constexpr int too_many_keys_code = 216;
 constexpr int unknown_key_code = 213;
@@ -126,7 +126,6 @@ void remove_body(int32_t start, int32_t end) {
     codegen::drop_stretch(start, end);
 }
 
-uint16_t read16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
 // ---- The key-table section -----------------------------------------------------------------------
 
@@ -261,7 +260,7 @@ int32_t binding_value_of_last_body(bool& kept) {
         return command;
     }
     if (length == call_body_length && body[0] == codegen::op::CALL) {
-        const auto target = static_cast<int16_t>(read16(body + 1));
+        const auto target = static_cast<int16_t>(bytecode::get16(body + 1));
         if (target >= 0) {
             remove_body(start, start + length);
             return target + binding::body_base;

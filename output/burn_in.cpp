@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/byte_order.h"
+#include "bytecode/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
@@ -28,26 +28,16 @@ namespace qbx::output {
 
 namespace {
 
-using codegen::put16;
-using codegen::put32;
+using bytecode::get16;
+using bytecode::get32;
+using bytecode::put16;
+using bytecode::put32;
 
 using diagnostics::format;
 
-constexpr uint8_t area_marker[area_marker_size] = {0xFF, 0xFF, 'K', 'w', 'a', 'l', 't'};
-constexpr int32_t configuration_values_size = configuration_area_size - configuration_header_size;
-
-// The fields of a configuration header that only burn-in and the separate files fill.
-namespace editor_field {
-constexpr int32_t version = area_marker_size;
-constexpr int32_t pre_burn_length = 58;   // the executable's length before any interface was appended
-constexpr int32_t config_date = 62, config_time = 64;
-constexpr int32_t interface_date = 66, interface_time = 68;
-constexpr int32_t interface_length = 70;  // the appended interface block, its header included
-constexpr int32_t source_path = 74;
-constexpr int32_t source_path_size = 255;  // 254 characters and a terminating zero
-}  // namespace editor_field
-static_assert(editor_field::source_path + editor_field::source_path_size == configuration_header_size,
-              "the source path ends the configuration header");
+using bytecode::area_marker;
+using bytecode::configuration_values_size;
+namespace editor_field = bytecode::editor_field;
 
 // GuiStartupFlags bits that make the editor load its interface from the separate files, so that they
 // must be written even when burning in succeeds.
@@ -67,13 +57,6 @@ struct Install {
     uint32_t random = 0;  // the work-name generator, seeded from the process id
     platform::DosTime now;
 };
-
-uint16_t get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-
-uint32_t get32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
 
 // 0 when the source compiled to no key tables beyond the empty global one, no public records and no
 // code: then there is no interface block to install.
@@ -304,7 +287,7 @@ bool burn_attempt(Install& in) {
         return false;
     }
     uint8_t* area = image.data() + area_offset;
-    if (get16(area + editor_field::version) != format_version) {
+    if (get16(area + bytecode::header_offset::version) != format_version) {
         diagnostics::report_without_position(321, "Version number mismatch");
         release(saved_top, editor);
         throw diagnostics::FatalStop{};  // another editor version: separate files would not fit it either

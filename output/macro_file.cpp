@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "codegen/byte_order.h"
+#include "bytecode/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "declarations/config_defaults.h"
 #include "diagnostics/diagnostics.h"
@@ -18,8 +18,8 @@ OutputState output_state;
 
 namespace {
 
-using codegen::put16;
-using codegen::put32;
+using bytecode::put16;
+using bytecode::put32;
 
 constexpr uint8_t area_marker[area_marker_size] = {0xFF, 0xFF, 'K', 'w', 'a', 'l', 't'};
 // A key-table section that holds only the empty global key table is not written.

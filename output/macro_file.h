@@ -6,32 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "bytecode/file_layout.h"
+
 namespace qbx::output {
 
-constexpr int32_t area_marker_size = 7;      // 0xFF, 0xFF, "Kwalt"
-constexpr int32_t common_start_size = 10;    // marker, version word, kind byte
-constexpr uint16_t format_version = 12404;
-constexpr int32_t macro_header_size = 50;
-constexpr int32_t configuration_area_size = 3997;
-constexpr int32_t configuration_header_size = 329;
-constexpr int32_t publics_limit = 8000;      // the publics section stays below this many bytes
-constexpr int32_t publics_head_size = 4;
+using bytecode::area_marker_size;
+using bytecode::common_start_size;
+using bytecode::configuration_area_size;
+using bytecode::configuration_header_size;
+using bytecode::format_version;
+using bytecode::frequent_table_size;
+using bytecode::macro_header_size;
+using bytecode::publics_head_size;
+using bytecode::publics_limit;  // the publics section stays below this many bytes
 constexpr int32_t text_block_capacity = 256;
-constexpr int32_t frequent_table_size = 14;
 constexpr int32_t packed_string_limit = 255;
 
-namespace kind_byte {
-constexpr uint8_t stand_alone = 0, configuration = 1, debug_section = 4, initial = 5, alternate_burn = 254;
-}
-
-namespace header_offset {
-constexpr int32_t kind = 9, hooks = 10, sections = 26, text_total = 44, text_block = 46,
-                  key_assignments = 50, prompt_keys = 54;
-}
-
-namespace public_kind {
-constexpr uint8_t plain = 0, main_entry = 1, protected_entry = 2;
-}
+namespace kind_byte = bytecode::kind_byte;
+namespace header_offset = bytecode::header_offset;
+namespace public_kind = bytecode::public_kind;
 
 struct SectionEntry {
     uint16_t size = 0;

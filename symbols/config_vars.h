@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bytecode/file_layout.h"
 #include "symbols/vocabulary.h"
 
 namespace qbx::symbols {
@@ -11,8 +12,8 @@ namespace qbx::symbols {
 // ---- Configuration area ---------------------------------------------------------------------------
 // A header, then the values: the string slots from offset 331 up to the integer slots, and the 16-bit
 // integer slots (variable numbers 0..192), which end the area.
-constexpr int32_t config_area_size = 3997;
-constexpr int32_t config_header_size = 329;
+constexpr int32_t config_area_size = bytecode::configuration_area_size;
+constexpr int32_t config_header_size = bytecode::configuration_header_size;
 constexpr int32_t config_int_slots_offset = 3611;
 constexpr int config_int_slot_count = 193;
 constexpr int config_string_slot_count = 25;
