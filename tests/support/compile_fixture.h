@@ -17,6 +17,7 @@
 #include "codegen/code_buffer.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
+#include "tests/support/decode_check.h"
 
 namespace qbx::test {
 
@@ -73,6 +74,7 @@ protected:
         if (result.written) {
             std::ifstream in(output, std::ios::binary);
             result.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            expect_decodes(result.file);
         }
         return result;
     }
