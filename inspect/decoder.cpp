@@ -695,6 +695,15 @@ bool unpack(std::span<const uint8_t> bytes, uint32_t at, PackedText& text) {
     }
 }
 
+bool decode_instruction(std::span<const uint8_t> code, uint32_t at, Instruction& out) {
+    try {
+        out = decode_instruction(Bytes{code, 0, "code"}, at);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
 bool decode(std::span<const uint8_t> file, MacroFile& out, DecodeError& error) {
     out = MacroFile{};
     try {

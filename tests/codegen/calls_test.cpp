@@ -10,6 +10,7 @@
 
 #include "codegen/jumps.h"
 #include "codegen/opcodes.h"
+#include "tests/support/code_diff.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -35,7 +36,7 @@ protected:
         const std::string source = std::string(k.globals) + "proc P()\n" + k.statements + "\nend\n";
         Bytes expected = join({k.global_bytes, k.body});
         expected.push_back(RET);
-        EXPECT_EQ(code_of(source, name), expected);
+        expect_same_code(code_of(source, name), expected);
     }
 
     // Compiles a source that must fail and expects `line` among what was printed.

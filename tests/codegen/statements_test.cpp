@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codegen/opcodes.h"
+#include "tests/support/code_diff.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -42,7 +43,7 @@ protected:
 
     void check(const Shape& k, const std::string& name = "main.s") {
         SCOPED_TRACE(k.what);
-        EXPECT_EQ(body_of(k.statements, name), k.body);
+        expect_same_code(body_of(k.statements, name), k.body);
     }
 
     // A body that must fail with `line` among the messages, leaving no compiled file.
