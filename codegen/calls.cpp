@@ -37,26 +37,17 @@ constexpr int32_t capacity_mask = 0x3FFF;  // a buffered argument's capacity, be
 constexpr int32_t literal_low = -32768, literal_high = 32767;
 constexpr uint32_t proc_name_bit = 0x40;  // the type bit of a proc-name parameter
 
-// The mode words of signature entries that a call switched to 32-bit passing (a menu-or-integer
-// parameter given an integer variable). Signatures are read-only tables, so the change is kept here;
-// it lasts for the rest of the compilation. Only one builtin has such a parameter.
-struct ModeChanges {
-    const int32_t* words[4] = {};
-    int count = 0;
-};
-
-ModeChanges mode_changes;
-
 int32_t mode_of(const int32_t* word) {
-    for (int i = 0; i < mode_changes.count; ++i)
-        if (mode_changes.words[i] == word) return pass_32_bits;
+    const ModeChanges& changes = call_state.mode_changes;
+    for (int i = 0; i < changes.count; ++i)
+        if (changes.words[i] == word) return pass_32_bits;
     return *word;
 }
 
 void change_mode(const int32_t* word) {
     if (mode_of(word) == pass_32_bits) return;
-    if (mode_changes.count < static_cast<int>(sizeof mode_changes.words / sizeof mode_changes.words[0]))
-        mode_changes.words[mode_changes.count++] = word;
+    ModeChanges& changes = call_state.mode_changes;
+    if (changes.count < mode_change_capacity) changes.words[changes.count++] = word;
 }
 
 // What one argument turned out to be, for the modes that look at it.
@@ -503,10 +494,7 @@ void compile_format_list(const symbols::Builtin& row) {
 
 }  // namespace
 
-void reset_calls() {
-    call_state = CallState{};
-    mode_changes = ModeChanges{};
-}
+void reset_calls() { call_state = CallState{}; }
 
 void compile_arguments(const char* name, int32_t omittable, symbols::Signature signature) {
     if (signature == nullptr) return;

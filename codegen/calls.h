@@ -12,8 +12,18 @@ struct Symbol;
 
 namespace qbx::codegen {
 
+// The mode words of signature entries that a call switched to 32-bit passing (a menu-or-integer
+// parameter given an integer variable). Signatures are read-only tables, so the change is kept here;
+// it lasts for the rest of the compilation. Only one builtin has such a parameter.
+constexpr int mode_change_capacity = 4;
+struct ModeChanges {
+    const int32_t* words[mode_change_capacity] = {};
+    int count = 0;
+};
+
 struct CallState {
     bool inside_arguments = false;  // the arguments of a call are being compiled
+    ModeChanges mode_changes;
 };
 
 extern CallState call_state;

@@ -41,6 +41,7 @@ struct JumpState {
     int32_t continue_target = no_target;  // a code offset
     bool plain_jumps = false;             // no NOT-folding and no threading
     bool exit_seen = false;               // break, goto, return or halt since the innermost loop began
+    int32_t statement_depth = 0;          // statement lists open, the body's own included
     int32_t global_body_first = 0;        // the first global entry made by the current body
     std::vector<int32_t> removed;         // where the body's shortened jumps lost a byte
 };

@@ -33,15 +33,15 @@ void record_line() {
 constexpr uint32_t class_bits = 0x30;
 constexpr const char* loops_only = "'Break' statement only allowed in loops";
 
-int32_t statement_depth = 0;  // statement lists open, the body's own included
-
 // One more statement list open for as long as it lives; the count goes down again also when a
-// fatal report unwinds the compilation.
+// fatal report unwinds the compilation. The limit is checked before the level counts, since a level
+// refused by a fatal report is never left.
 struct NestingLevel {
     NestingLevel() {
-        if (++statement_depth > nesting_limit) diagnostics::report_here(349, "Nesting too deep");
+        if (jump_state.statement_depth >= nesting_limit) diagnostics::report_here(349, "Nesting too deep");
+        ++jump_state.statement_depth;
     }
-    ~NestingLevel() { --statement_depth; }
+    ~NestingLevel() { --jump_state.statement_depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
 };

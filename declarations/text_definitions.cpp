@@ -41,8 +41,13 @@ struct LineList {
     bool overflow = false;      // their packed text can no longer fit into the code buffer
 };
 
-LineList line_list;
-keys::MenuHeader help;
+// A fatal error inside a definition leaves its lines and header here; the reset drops them.
+struct TextDefinitionState {
+    LineList lines;
+    keys::MenuHeader help;  // the header options of the help definition being compiled
+};
+
+TextDefinitionState text_definition_state;
 
 int32_t current() { return source::token().code; }
 
@@ -62,7 +67,7 @@ uint8_t low_byte(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
 // Keeps one line. Once the lines could not fit into the code buffer even at the densest packing they
 // are no longer kept; the definition then ends with "Macro too long" when it is laid down.
 void add_line(const char* text, int32_t length) {
-    LineList& l = line_list;
+    LineList& l = text_definition_state.lines;
     if (l.overflow) return;
     l.least_nibbles += length_nibbles + (densest_run_nibbles * length + densest_run_characters - 1) /
                                             densest_run_characters;
@@ -103,7 +108,7 @@ int32_t collect_lines() {
 
 // Lays the packed lines down at the current code offset; returns the longest line's length.
 int32_t lay_down_lines() {
-    LineList& l = line_list;
+    LineList& l = text_definition_state.lines;
     l.lines.resize(l.used);
     const output::Packed packed = output::pack_strings(l.lines);
     const bool overflow = l.overflow;
@@ -130,8 +135,11 @@ void expect_end(const char* name) {
 
 }  // namespace
 
+void reset_text_definitions() { text_definition_state = TextDefinitionState{}; }
+
 void compile_text_definition(int32_t kind) {
     const bool is_help = kind == symbols::kind::helpdef;
+    keys::MenuHeader& help = text_definition_state.help;
     const int32_t start = codegen::code_position();
     diagnostics::progress_dot();
     symbols::symbol_state.scope_state = symbols::construct::data_definition;

@@ -21,7 +21,10 @@ namespace tok = source::tok;
 
 DeclarationState declaration_state;
 
-void reset_declarations() { declaration_state = DeclarationState{}; }
+void reset_declarations() {
+    declaration_state = DeclarationState{};
+    reset_text_definitions();
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "keys/menus.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "codegen/calls.h"
@@ -116,8 +117,6 @@ struct Menu {
     bool selectable = false;
 };
 
-Menu menu;
-
 // ---- Menus waiting for key hints --------------------------------------------------------------------
 
 struct HintMenu {
@@ -139,7 +138,14 @@ struct HintState {
     std::vector<HintItem> items;
 };
 
-HintState hints;
+// The menu being compiled and the menus laid down so far that wait for their key hints; a fatal
+// error may leave both in the middle of a menu.
+struct MenuState {
+    Menu menu;
+    HintState hints;
+};
+
+MenuState menu_state;
 
 // ---- Helpers ------------------------------------------------------------------------------------------
 
@@ -298,6 +304,7 @@ bool read_item_text(MenuItem& item) {
 }
 
 void read_help_text(MenuItem& item) {
+    Menu& menu = menu_state.menu;
     read_constant_text(item.help, menu_text_limit, item.help_length);
     item.flags |= item_flag::has_help;
     menu.header.flags = static_cast<uint16_t>(menu.header.flags | menu_flag::has_help);
@@ -365,6 +372,7 @@ uint32_t read_close_field(MenuItem& item) {
 // A menu item: the text, an optional value field, then up to three fields after commas (command,
 // close mode, help text); an empty field is passed over.
 void read_menu_item(MenuItem& item) {
+    const Menu& menu = menu_state.menu;
     uint32_t close = item_flag::close_before | item_flag::close_all;
     if (current() == tok::lbracket) read_value_field(item);
     for (int field = 1; field <= 3 && current() == tok::comma; ++field) {
@@ -386,6 +394,7 @@ void read_menu_item(MenuItem& item) {
 
 // Reads the items up to `end`; false when the list ended early at a text that is not constant.
 void read_items() {
+    Menu& menu = menu_state.menu;
     while (current() != tok::kw_end) {
         if (current() == tok::hash) {
             source::handle_directive();
@@ -414,6 +423,7 @@ void read_items() {
 // ---- The data block ------------------------------------------------------------------------------------
 
 void emit_item(const MenuItem& item, bool key_hints, int32_t hint_width) {
+    HintState& hints = menu_state.hints;
     const uint32_t flags = item.flags;
     codegen::emit_dword(static_cast<int32_t>(flags));
     if ((flags & item_flag::has_state) != 0) codegen::emit_checked_word(item.state_offset);
@@ -444,6 +454,8 @@ void emit_item(const MenuItem& item, bool key_hints, int32_t hint_width) {
 
 // Lays the data block down at the current end of the code buffer; returns the menu's width.
 int32_t lay_down_block() {
+    Menu& menu = menu_state.menu;
+    HintState& hints = menu_state.hints;
     MenuHeader& h = menu.header;
     const int32_t block = codegen::code_position();
     codegen::emit_zeros(menu_header::size);
@@ -576,6 +588,7 @@ void store_menu_header(const MenuHeader& header, int32_t at) {
 // ---- Menu blocks ----------------------------------------------------------------------------------------
 
 void compile_menu() {
+    Menu& menu = menu_state.menu;
     const Position at = source::token().position;
     const int32_t start = codegen::code_position();
     menu.bar = current() == tok::kw_menubar;
@@ -623,6 +636,7 @@ void compile_menu_head() {
 // ---- Key hints ---------------------------------------------------------------------------------------
 
 void finish_menus() {
+    const HintState& hints = menu_state.hints;
     int32_t appended = 0;
     for (const HintMenu& m : hints.menus) {
         for (int32_t i = m.first; i < m.first + m.count; ++i) {
@@ -648,12 +662,13 @@ void finish_menus() {
         codegen::forget_last_opcode();
         output::add_to_map_total(output::map_category::menu, appended);
     }
-    reset_menus();
+    menu_state.hints = HintState{};
 }
 
+// Rebuilt in place: the 255 items make the state too large for a temporary on the stack.
 void reset_menus() {
-    hints.menus.clear();
-    hints.items.clear();
+    std::destroy_at(&menu_state);
+    std::construct_at(&menu_state);
 }
 
 }  // namespace qbx::keys

@@ -69,7 +69,7 @@ void compile_menu();
 void compile_menu_head();
 // Once, after the key tables are built and the references resolved: the key hints of every menu.
 void finish_menus();
-// Forgets the menus waiting for key hints.
+// Forgets the menu being compiled and the menus waiting for key hints.
 void reset_menus();
 
 }  // namespace qbx::keys

@@ -7,6 +7,7 @@
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
 #include "source/lexer.h"
+#include "symbols/hash.h"
 #include "symbols/symbols.h"
 #include "symbols/upper_case.h"
 #include "symbols/vocabulary.h"
@@ -177,6 +178,7 @@ Symbol& declare_predefined(const char* name) {
 
 void reset() {
     symbol_state = SymbolState{};
+    hash::hash_state = hash::HashState{};
     for (const PredefinedConstant& constant : predefined_constants) {
         Symbol& record = declare_predefined(constant.name);
         record.kind = kind::data;

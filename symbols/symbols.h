@@ -106,7 +106,8 @@ struct SymbolState {
 };
 
 extern SymbolState symbol_state;
-// Empties both scopes and the record pools and declares the predefined constants and hooks again.
+// Empties both scopes and the record pools and declares the predefined constants and hooks again;
+// also clears the hash module's result text.
 void reset();
 
 // Compares two names as the scopes order them: byte by byte as unsigned values after upper-casing
