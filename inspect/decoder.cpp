@@ -543,8 +543,18 @@ void read_code(const Bytes& code, MacroFile& m) {
         if (p.address >= 0) names[static_cast<uint32_t>(p.address)] = p.name;
 
     const uint32_t nothing = 0;
-    for (const int32_t hook : m.header.hooks)
-        if (hook >= 0) w.enter(hook, nothing);
+    // The first three hooks are procs; the last, MainMenu, is a menu.
+    for (int i = 0; i < bytecode::hook_count; ++i) {
+        const int32_t hook = m.header.hooks[i];
+        if (hook < 0) continue;
+        if (i == bytecode::hook_count - 1) {
+            if (hook >= static_cast<int32_t>(code.data.size()))
+                fail(bytecode::header_offset::hooks + 4 * static_cast<uint32_t>(i), "the main menu lies outside the code");
+            menu_block(w, static_cast<uint32_t>(hook), nothing);
+        } else {
+            w.enter(hook, nothing);
+        }
+    }
     for (const auto& [offset, name] : names) w.enter(offset, nothing);
     for (const KeyTable& t : m.key_tables)
         for (const KeyBinding& k : t.bindings) binding(w, k.value, nothing);

@@ -117,7 +117,7 @@ struct Block {
     BlockKind kind = BlockKind::data;
     uint32_t offset = 0;  // in the code section
     uint32_t length = 0;
-    std::string name;     // a proc's or menu's name where the file gives it
+    std::string name;     // a proc's or menu's name where the file gives it; a key hint's text
     std::vector<Instruction> instructions;  // code
     Menu menu;                               // menu
     PackedText text;                         // help, text
@@ -130,6 +130,7 @@ struct DebugFile {
     std::string name;
 };
 
+// `end` is the offset of the proc's last byte (its final RET), inside the proc.
 struct DebugProc {
     int32_t file = 0, sequence = 0, address = 0, end = 0, variables = 0, first_variable = 0, type = 0, kind = 0;
     std::string name;
@@ -142,6 +143,8 @@ struct DebugVariable {
     std::string name;
 };
 
+// Line records come in the order the compiler made them, which is not the order of their offsets: a
+// proc's own first line is recorded when its body is closed.
 struct DebugLine {
     int32_t file = 0, offset = 0, line = 0;
 };

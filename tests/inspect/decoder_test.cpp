@@ -131,6 +131,22 @@ TEST_F(Decoder, ReadsAMenuAndTheCodeItsItemsRun) {
     EXPECT_EQ(code_blocks, 2);  // Main and the item's body
 }
 
+TEST_F(Decoder, ReadsASeparateInterfaceFileWithItsMainMenu) {
+    Compiled c = compile("proc Main()\nend\nmenu MainMenu()\n  \"&File\", Up()\nend\n", "main.ui",
+                         {"-s" + path_of("")});
+    ASSERT_EQ(c.status, 0) << c.printed;
+    const std::string interface = read_text("oxeui.dat");
+    const inspect::MacroFile m = decoded(Bytes(interface.begin(), interface.end()));
+    EXPECT_EQ(m.header.form, inspect::Form::interface);
+    EXPECT_EQ(m.header.source_path, path_of("main.ui"));
+    ASSERT_GE(m.header.hooks[3], 0);
+    bool menu = false;
+    for (const inspect::Block& b : m.blocks)
+        menu = menu || (b.kind == inspect::BlockKind::menu && b.offset == static_cast<uint32_t>(m.header.hooks[3]) &&
+                        b.name == "MainMenu");
+    EXPECT_TRUE(menu);
+}
+
 TEST_F(Decoder, ReadsCodeOneInstructionAfterAnother) {
     // A JZS's displacement counts from its displacement field: 4 + 2 lands on 6. Byte 148 is no opcode.
     const Bytes code = {LDLITINTB, 5, PUSH, JZS, 2, RET, 148, 250, 2, LDLITSTR, 2, 0, 'h', '"'};

@@ -1,0 +1,18 @@
+// Builtin command names by number, for the listing of command bytes and key bindings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qbx::disassembler {
+
+// The name of command `number`, or an empty view when no builtin has that number. Where several
+// builtins share a number, the first row of the builtin table whose name does not end in "+" wins;
+// a number that only a variant row has is named with its "+".
+std::string_view command_name(int32_t number);
+
+// The command's name, or "cmd N" when it has none.
+std::string command_text(int32_t number);
+
+}  // namespace qbx::disassembler

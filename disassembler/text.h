@@ -1,0 +1,20 @@
+// Numbers and strings written as the listing shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qbx::disassembler {
+
+// "0x" and upper-case hexadecimal digits, at least `digits` of them.
+std::string hex(uint32_t value, int digits = 4);
+
+// Upper-case hexadecimal digits only, at least `digits` of them.
+std::string hex_digits(uint32_t value, int digits);
+
+// The bytes in double quotes, with C escapes for the quote, the backslash, \n, \r, \t and \xHH for
+// every other byte outside the printable ASCII range.
+std::string quoted(std::string_view bytes);
+
+}  // namespace qbx::disassembler
