@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codegen/opcodes.h"
+#include "tests/support/code_diff.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -70,13 +71,13 @@ TEST_F(Procedures, TheFrameInstructionGoesWhenNothingNeedsIt) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.source);
-        EXPECT_EQ(code_of(k.source), k.code);
+        expect_same_code(code_of(k.source), k.code);
     }
 }
 
 TEST_F(Procedures, ACallAheadOfTheDefinitionIsPatched) {
     // Main's FRAME goes, which moves its CALL operand from 4 to 1; Later lands at 4.
-    EXPECT_EQ(code_of("forward proc Later()\nproc Main()\n  Later()\nend\nproc Later()\nend\n"),
+    expect_same_code(code_of("forward proc Later()\nproc Main()\n  Later()\nend\nproc Later()\nend\n"),
               (Bytes{CALL, 4, 0, RET, RET}));
 }
 
@@ -100,7 +101,7 @@ TEST_F(Procedures, AResultMustBeReturned) {
         SCOPED_TRACE(k.source);
         Compiled c = compile(k.source);
         EXPECT_TRUE(c.written) << c.printed;
-        EXPECT_EQ(c.code, k.code);
+        expect_same_code(c.code, k.code);
         const std::string warning = diagnostic_line(104, k.warned_line, 1, "Return value expected");
         if (k.warned_line != 0) {
             EXPECT_EQ(c.status, 1);
@@ -139,7 +140,7 @@ TEST_F(Procedures, ParameterListErrors) {
                    diagnostic_line(202, 1, 1, "Parameters not allowed for 'PUBLIC' procedures"));
 
     // System mode allows definition parameters and parameters on public procs.
-    EXPECT_EQ(code_of("proc P(keydef k)\nend\npublic proc Q(integer a)\nend\n", "main.si"),
+    expect_same_code(code_of("proc P(keydef k)\nend\npublic proc Q(integer a)\nend\n", "main.si"),
               (Bytes{PARAMS, 4, 0, RET, PARAMS, 4, 0, RET}));
 }
 
@@ -147,7 +148,7 @@ TEST_F(Procedures, DllBlocksLayDownAnEntryTable) {
     // Entries at 5 and 10; names from 15: the dll, then each entry's name.
     Bytes expected = {0xC0, 15, 0, 0, 0, 0x00, 26, 0, 0, 0, 0x20, 38, 0, 0, 0};
     append_text(expected, std::string("user32.dll\0MessageBeep\0Second\0", 30));
-    EXPECT_EQ(code_of("dll <user32.dll>\n  proc pascal Chime(integer n) : \"MessageBeep\"\n"
+    expect_same_code(code_of("dll <user32.dll>\n  proc pascal Chime(integer n) : \"MessageBeep\"\n"
                       "  integer proc Second()\nend\n"),
               expected);
 }
@@ -163,7 +164,7 @@ TEST_F(Procedures, DllParametersPassByTheirModes) {
                         LDLITSTR, 2, 0, 'a', 'b', INC, INC, PUSHLONG,  // s : strptr
                         LDADDRG, 18, 0, PUSHLONG, LDLITINTB, 5, PUSHINT,  // var string t
                         CALLDLL, 5, 0, RET};
-    EXPECT_EQ(code_of("dll \"k.dll\"\n  proc F(integer a : byte, integer b, string s : strptr, var string t)\nend\n"
+    expect_same_code(code_of("dll \"k.dll\"\n  proc F(integer a : byte, integer b, string s : strptr, var string t)\nend\n"
                       "string buf[5]\nproc Main()\n  F(1, 2, \"ab\", buf)\nend\n"),
               join({expected, main}));
 }
@@ -175,7 +176,7 @@ TEST_F(Procedures, RefusedAndUnknownModifiers) {
     Bytes expected = {0x80, 10, 0, 0, 0, 0x20, 16, 0, 0, 0};
     append_text(expected, std::string("k.dll\0F\0", 8));
     const Bytes main = {DLLARGS, LDLITSTR, 2, 0, 'a', 'b', INC, INC, PUSHLONG, CALLDLL, 5, 0, RET};
-    EXPECT_EQ(c.code, join({expected, main}));
+    expect_same_code(c.code, join({expected, main}));
 
     expect_failure("dll \"k.dll\"\n  proc F(integer n : huge)\nend\n",
                    diagnostic_line(335, 2, 22, "Undefined symbol 'huge' encountered"));
@@ -188,13 +189,13 @@ TEST_F(Procedures, BinaryBlocksAreRefusedButRead) {
     Bytes expected = {1, 0, 0, 0};
     expected.insert(expected.end(), 12, 0x90);
     expected.insert(expected.end(), {0x34, 0x12, DLLARGS, CALLDLL, 18, 0, RET});
-    EXPECT_EQ(c.code, expected);
+    expect_same_code(c.code, expected);
 
     // A file's bytes, found beside the source; Q's entry lies 1 byte into them.
     write_file("blob.bin", std::string("\x01\x02\x03\x04\x05", 5));
     c = expect_failure("binary [\"blob.bin\"]\n  proc Q() : 1\nend\nproc Main()\n  Q()\nend\n",
                        diagnostic_line(227, 1, 1, "'Binary' not supported in the Win32 version. "));
-    EXPECT_EQ(c.code, (Bytes{1, 2, 3, 4, 5, DLLARGS, CALLDLL, 1, 0, RET}));
+    expect_same_code(c.code, (Bytes{1, 2, 3, 4, 5, DLLARGS, CALLDLL, 1, 0, RET}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "codegen/opcodes.h"
 #include "keys/key_tables.h"
 #include "symbols/symbols.h"
+#include "tests/support/code_diff.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -108,7 +109,7 @@ TEST_F(KeyTables, ABodyThatOnlyRunsACommandOrPlacedProcIsReplacedByItsBindingVal
         SCOPED_TRACE(k.source);
         const Compiled c = written(k.source);
         EXPECT_EQ(key_section(c), section({table(list("", {{0x0061, k.value}}), false)}));
-        EXPECT_EQ(c.code, k.code);
+        expect_same_code(c.code, k.code);
     }
 }
 
@@ -151,7 +152,7 @@ TEST_F(KeyTables, AHelpLineKeyRunsAText) {
         {LDLITSTR, 3, 0, 'T', 'w', 'o', RET},                           // at 12
         {LDLITSTR, 5, 0, 'T', 'h', 'r', 'e', 'e', RET},                 // at 19
     });
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
     // Top body: 1 + 2 + 3 * 6 = 21 bytes, so the sub-table of Ctrl K starts at 21.
     EXPECT_EQ(key_section(c),
               section({table(join({list("", {{0x100E, 256}, {0x110E, 256 + 12}, {0x026B, 0x80000000u + 21}}),
@@ -184,7 +185,7 @@ TEST_F(KeyTables, AKeyBoundTwiceKeepsItsFirstBinding) {
         SCOPED_TRACE(k.source);
         const Compiled c = written(k.source);
         EXPECT_EQ(key_section(c), section({table(k.keys, false)}));
-        EXPECT_EQ(c.code, k.code);
+        expect_same_code(c.code, k.code);
         const std::string warning = diagnostic_line(106, k.warned, 1, "Duplicate key defined... ignored");
         if (k.warned != 0) {
             EXPECT_EQ(c.status, 1);
@@ -216,7 +217,7 @@ TEST_F(KeyTables, KeydefTablesFollowTheGlobalOneInDeclarationOrder) {
                                        table(empty_list, true),                   //
                                        table(list("", {{0x61, Up}}), true)}));
     // Disable passes its keydef as LDLITINT and PUSHINT; command 1281 is 252, 1.
-    EXPECT_EQ(c.code, (Bytes{LDLITINT, 23, 0, PUSHINT, 252, 1, LDLITINT, 15, 0, PUSHINT, 252, 1, RET}));
+    expect_same_code(c.code, (Bytes{LDLITINT, 23, 0, PUSHINT, 252, 1, LDLITINT, 15, 0, PUSHINT, 252, 1, RET}));
     EXPECT_EQ(c.status, 0) << c.printed;
 }
 
@@ -260,7 +261,7 @@ TEST_F(KeyTables, ACommandMapEndsInItsDataBlock) {
         Up, Down, Left,                       // the commands replaced
         Down, 0, 0, 1, 7, 1,                  // Down; Before at 0 plus 256; the body at 7 plus 256
     };
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
     // Its map line counts everything from the routine on: 34 bytes.
     const std::string map = read_text("main.map");
     EXPECT_NE(map.find("CmdMap:   Map" + std::string(29, ' ') + "      34       0\r\n"), std::string::npos) << map;
@@ -282,7 +283,7 @@ TEST_F(KeyTables, KeydefsAndCommandMapsPassedToABuiltinGetTheirOffsets) {
     const Bytes code = {1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, Up,
                         Down, 0,  //
                         LDLITINT, 10, 0, PUSHINT, LDLITINT, 0, 0, PUSHINT, 251, 114, RET};
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
 }
 
 TEST_F(KeyTables, AFullCommandMapTakesSixtyFourEntries) {

@@ -12,6 +12,7 @@
 
 #include "codegen/opcodes.h"
 #include "symbols/symbols.h"
+#include "tests/support/code_diff.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -65,7 +66,7 @@ TEST_F(Menus, AMenuEndsInItsDataBlockAfterTheBodiesItsItemsKeep) {
         {0, 0, 8, 0, 0, 1, '-'},
         {0, 0, 5, 2, 0, 5, 'T', 'h', 'r', 'e', 'e', 1, 1, 0xFF, 0xFF},
     });
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
     EXPECT_EQ(address_of("M"), 5);
     // The map line counts the item body and the block: 4 + 10 + 3 + 4 + 14 + 17 + 7 + 15 = 74.
     const std::string map = read_text("main.map");
@@ -98,7 +99,7 @@ TEST_F(Menus, AMenuBarCallsItsMenusAndKeepsBothCasesOfItsQuickKeys) {
         // Main at 81.
         {CALLMENU, 33, 0, RET},
     });
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
 }
 
 TEST_F(Menus, OptionsValueFieldsAndStateExpressionsFillHeaderAndItems) {
@@ -144,7 +145,7 @@ TEST_F(Menus, OptionsValueFieldsAndStateExpressionsFillHeaderAndItems) {
         {0, 0, 5, 2, 0, 2, 'a', 'b', Up, 0},
         {LDLITINT1, STINTGB, 0, CALLMENU, 13, 0, CALLMENU, 69, 0, RET},
     });
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
 }
 
 // ---- Quick keys -----------------------------------------------------------------------------------------
@@ -202,7 +203,7 @@ TEST_F(Menus, ItemsThatRunTheCodeOfAKeyShowItsNameAndWidenTheMenu) {
         // The hints at the end of the code: the shift state as a byte, the letter, NUL.
         {2, 'O', 0, 6, 'T', 0},
     });
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
     // The menu's line counts its body and block (64 bytes); its total also the 6 bytes of hints.
     const std::string map = read_text("main.map");
     EXPECT_NE(map.find("Menu:     M" + std::string(31, ' ') + "      64       0\r\n"), std::string::npos) << map;
@@ -287,7 +288,7 @@ TEST_F(Menus, AForwardMenuIsCalledBeforeItIsDefined) {
         {CALLMENU, 14, 0, RET},  // B's item at 39
         {0xF7, 0x30, 0x00, 1, 3, 1, 1, 0, 1, 0, 1, 'B', 0, 0, 0, 0, 0, 0, 2, 0, 1, 'm', 39, 1},
     });
-    EXPECT_EQ(c.code, code);
+    expect_same_code(c.code, code);
 }
 
 TEST_F(Menus, SizeofAMenuIsItsItemCount) {
