@@ -100,11 +100,11 @@ void copy_name(char* buffer, const char* name) {
     std::strcpy(buffer, name);
 }
 
-// An argument is an option when it starts with "-", or with "/" and holds no other "/" (so that an
-// absolute path is a file name).
+// An argument is an option when it starts with "-", or with "/" as the host's rule allows (on POSIX
+// an absolute path is a file name).
 bool is_option(const char* arg) {
     if (arg[0] == '-') return true;
-    return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+    return platform::slash_starts_option(arg);
 }
 
 // -dSym[=Val]: declares Sym as an integer constant and remembers the option for child compilations.

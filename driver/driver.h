@@ -52,7 +52,8 @@ void resolve_editor_name();
 // The editor executable to burn into: the name given, resolved; when none was given, the default stem
 // and then each stem of the search list in turn, until one names an existing file (else the last).
 void find_editor_name();
-// The directory part of a name with a "/" added when it is not empty; writes into `out`.
+// The directory part of a name (up to its last separator of either kind), every separator in the
+// preferred form; writes into `out`.
 void directory_part(const char* name, char* out);
 void remove_quotes(char* name);
 

@@ -64,7 +64,7 @@ bool resolve(bool force, const char* extension, const char* base, char* name) {
     }
 
     if (platform::is_directory(path.c_str())) {
-        if (path.empty() || path.back() != '/') path += '/';
+        if (path.empty() || !platform::is_separator(path.back())) path += platform::preferred_separator;
         std::string_view base_file(base);
         base_file.remove_prefix(file_part_start(base_file));
         path += base_file.substr(0, extension_start(base_file));
@@ -140,7 +140,7 @@ void directory_part(const char* name, char* out) {
     std::string_view whole(name);
     std::string directory(whole.substr(0, file_part_start(whole)));
     for (char& c : directory)
-        if (c == '\\') c = '/';
+        if (platform::is_separator(c)) c = platform::preferred_separator;
     if (directory.size() > longest_name) source::refuse_long_name(name);
     store(directory, out);
 }

@@ -114,36 +114,19 @@ void release(int saved_top, int a, int b = -1) {
     source::source_state.top = saved_top;
 }
 
-// The finished, closed work file takes the place of `existing`, under the name `target`. The old file
-// is moved aside under a fresh name and removed only once the new one stands in its place, so that a
-// failure at any step leaves the old file where it was.
-bool replace_file(Install& in, const char* existing, const char* target, const char* work, const char* extension) {
-    char directory[source::name_capacity];
-    driver::directory_part(target, directory);
-    char aside[source::name_capacity];
-    int tries = 0;
-    do {
-        if (tries++ == work_name_tries) {
-            platform::delete_file(work);
-            diagnostics::report_without_position(339, "Cannot create work file");
-            return false;
-        }
-        work_name(in, directory, extension, aside);
-    } while (source::exists(aside));
-
+// The finished, closed work file takes the place of `existing`, under the name `target` (the same
+// file, the letter case of `target`). The replacement is one step of the file system, so that when it
+// fails, as it does on Windows while the editor runs and its file is locked, the old file stays whole
+// where it was; the work file is then removed and the failure reported.
+bool replace_file(const char* existing, const char* target, const char* work) {
     platform::copy_permissions(existing, work);  // the replacement keeps the old file's permissions
-    if (!platform::rename_file(existing, aside)) {
+    if (!platform::replace_file(work, existing)) {
         platform::delete_file(work);
-        diagnostics::report_without_position(311, format("Error renaming '%s' to '%s'", {existing, aside}));
+        diagnostics::report_without_position(311, format("Error renaming '%s' to '%s'", {work, existing}));
         return false;
     }
-    if (!platform::rename_file(work, target)) {
-        platform::rename_file(aside, existing);
-        platform::delete_file(work);
-        diagnostics::report_without_position(311, format("Error renaming '%s' to '%s'", {work, target}));
-        return false;
-    }
-    source::delete_file(aside);
+    // Only the letter case can differ; a failure leaves the new content under the old spelling.
+    if (std::strcmp(existing, target) != 0) platform::rename_file(existing, target);
     return true;
 }
 
@@ -167,8 +150,8 @@ std::string home_directory() {
         if (drive != nullptr) home = drive;
         if (path != nullptr) home += path;
         if (drive == nullptr && path == nullptr) {
-            const char* posix_home = platform::get_environment("HOME");
-            if (posix_home != nullptr) home = posix_home;
+            const char* host_home = platform::fallback_home();
+            if (host_home != nullptr) home = host_home;
         }
     }
     while (!home.empty() && platform::is_separator(home.back())) home.pop_back();
@@ -353,7 +336,7 @@ bool burn_attempt(Install& in) {
         return false;
     }
     source::source_state.top = saved_top;
-    if (!replace_file(in, editor_name, editor_name, work_file, ".exe")) return false;
+    if (!replace_file(editor_name, editor_name, work_file)) return false;
     diagnostics::write_line_at_line_start("Installation successful! Interface burned into editor.");
     return true;
 }
@@ -403,7 +386,7 @@ bool write_separate_file(Install& in, bool settings) {
     }
     if (!existed) return true;
     const std::string existing = std::string(directory) + on_disk;
-    return replace_file(in, existing.c_str(), target.c_str(), written_name, ".mac");
+    return replace_file(existing.c_str(), target.c_str(), written_name);
 }
 
 // Whether to write the separate files after burning in failed (or was not asked for).

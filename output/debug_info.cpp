@@ -21,7 +21,7 @@ namespace {
 // The full path of a source name, with ".s" when it has no extension and the letter case on disk.
 std::string debug_name(const char* name) {
     std::string path = platform::full_path(name);
-    size_t file_start = path.find_last_of('/') + 1;  // full paths use '/' alone
+    size_t file_start = path.find_last_of("/\\") + 1;
     if (path.find('.', file_start) == std::string::npos) path += ".s";
     std::string on_disk;
     if (platform::find_ordinary_file(path, &on_disk)) path.replace(file_start, std::string::npos, on_disk);

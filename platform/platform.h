@@ -32,25 +32,41 @@ int64_t seek_file(int fd, int origin, int64_t offset);
 
 enum class DeleteResult { deleted, not_found, failed };
 DeleteResult delete_file(const char* name);
+// Gives `from` the name `to`; fails when `to` exists on Windows and may replace it elsewhere.
 bool rename_file(const char* from, const char* to);
+// Puts `from` in the place of the existing `to` in one step. On failure (Windows keeps the file of a
+// running program locked) `to` stays as it was and `from` is left for the caller to remove.
+bool replace_file(const char* from, const char* to);
 // Gives `to` the access permissions of `from` (an executable stays executable when a rewritten copy
 // takes its place). False when either cannot be examined or changed.
 bool copy_permissions(const char* from, const char* to);
 
 // ---- Names and directories -----------------------------------------------------------------------
 
-// True for both '\' and '/': names written for the original platform use '\'.
+// True for both '\' and '/': names written for Windows use '\', names typed on POSIX use '/'.
 constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// A lexical full path: the name joined with the current directory, '\' turned into '/', "." and ".."
-// folded. Symbolic links are not resolved.
+// The separator of the names the compiler builds and prints.
+#ifdef _WIN32
+constexpr char preferred_separator = '\\';
+#else
+constexpr char preferred_separator = '/';
+#endif
+
+// Whether an argument starting with '/' is an option. On Windows it always is; on POSIX only when it
+// holds no other '/', so that "/d" stays an option and "/home/me/prog.s" is a file name.
+bool slash_starts_option(const char* arg);
+
+// The full path of a name, with the preferred separator throughout and "." and ".." folded. On
+// POSIX it is lexical (joined with the current directory, symbolic links not resolved); on Windows
+// it is the system's own (drive letters, UNC names).
 std::string full_path(std::string_view name);
 bool is_directory(const char* name);
 
 struct DirectoryEntry {
     std::string name;  // file name without directory, as on disk
     bool directory = false;
-    bool hidden = false;  // a name starting with '.'
+    bool hidden = false;  // POSIX: a name starting with '.'; Windows: the hidden or system attribute
 };
 
 // Searches the directory part of `pattern` for names matching its last component, without regard
@@ -77,14 +93,24 @@ DosTime current_dos_time();
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* get_environment(const char* name);
+// The home directory by the host's own convention, for when USERPROFILE, HOMEDRIVE and HOMEPATH
+// are all unset: HOME on POSIX; Windows has none beyond those three (nullptr).
+const char* fallback_home();
 int process_id();
 bool stdout_is_terminal();
-// The path of the running executable (/proc/self/exe, else argv0).
+// The path of the running executable (/proc/self/exe or GetModuleFileNameA, else argv0).
 std::string own_executable(const char* argv0);
 
-// Runs a program with an argument vector (no shell, no quoting) and waits for it.
-// Returns the child's exit status, or -1 when it could not be started; `error` then holds errno.
+// Runs a program with an argument vector and waits for it: no shell; every argument arrives in the
+// child's argv as given (on Windows through a command line quoted for the C runtime's parser).
+// Returns the child's exit status, or -1 when it could not be started; `error` then holds the
+// system's error number.
 int run_and_wait(const std::vector<std::string>& argv, int& error);
+
+// The one string a Windows child receives in place of an argument vector, made so that the C
+// runtime's parser gives every argument back intact: blanks, embedded double quotes and trailing
+// backslashes included.
+std::string command_line(const std::vector<std::string>& argv);
 
 // ---- Console ----------------------------------------------------------------------------------
 

@@ -63,7 +63,7 @@ std::string file_name() {
     std::string name;
     if (bracket) {
         const std::string main = source_file_name(0);
-        const size_t slash = main.rfind('/');
+        const size_t slash = main.find_last_of("/\\");  // either separator
         if (slash != std::string::npos) name = main.substr(0, slash + 1);
     }
     name.append(token().text, static_cast<size_t>(token().length));

@@ -1,12 +1,6 @@
 // End-to-end tests of the program: each runs qbx32 in a fresh directory with standard input from
-// /dev/null and standard output in a file, then checks what it printed, its exit status and the
-// files it left behind.
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// the null device and standard output in a file, then checks what it printed, its exit status and
+// the files it left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/test_platform.h"
 
 namespace {
 
@@ -92,9 +86,9 @@ protected:
     fs::path dir;   // the program's current directory
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qbx32-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
+        const std::string made = qbx::test::make_temp_directory("qbx32-e2e-");
+        ASSERT_FALSE(made.empty());
+        root = fs::canonical(made);
         dir = root / "work";
         fs::create_directory(dir);
     }
@@ -110,7 +104,8 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
     }
 
-    std::string full(const std::string& name) const { return (dir / name).string(); }
+    // The full name the program prints: separators in the host's form.
+    std::string full(const std::string& name) const { return (dir / fs::path(name).make_preferred()).string(); }
     bool exists(const std::string& name) const { return fs::exists(dir / name); }
 
     // Every name in the directory (and below it), sorted.
@@ -125,35 +120,13 @@ protected:
     Result run(const std::vector<std::string>& args) const {
         Result result;
         fs::path out_file = root / "stdout.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
         std::vector<std::string> words{QBX32_PATH};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        fs::path previous = fs::current_path();
-        fs::current_path(dir);
-        pid_t child = 0;
-        int started = posix_spawn(&child, QBX32_PATH, &actions, nullptr, argv.data(), environ);
-        fs::current_path(previous);
-        posix_spawn_file_actions_destroy(&actions);
-        if (started != 0) {
+        result.status = qbx::test::run_program(QBX32_PATH, words, dir.string(), out_file.string());
+        if (result.status < 0) {
             ADD_FAILURE() << "cannot start " << QBX32_PATH;
             return result;
         }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0) {
-            if (errno != EINTR) {
-                ADD_FAILURE() << "cannot wait for the program";
-                return result;
-            }
-        }
-        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
         std::ifstream in(out_file, std::ios::binary);
         result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return result;
@@ -362,6 +335,9 @@ TEST_F(Qbx32, MissingSourceIsAFatalError) {
 // A file that opens but cannot be read (reading /proc/self/mem at offset 0 fails for anyone, root
 // included) is an error, never taken for an empty source. The final "." asks for no default extension.
 TEST_F(Qbx32, UnreadableSourceIsAFatalError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file that opens for reading but cannot be read";
+#endif
     Result r = run({"-q", "/proc/self/mem."});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "Error   2309  (0,0)      Error reading file '/proc/self/mem'\n");
@@ -606,6 +582,21 @@ TEST_F(Qbx32, DefinesAndOutputDirectoryReachEveryChild) {
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(exists("out/b.mac")) << r.out;
     EXPECT_TRUE(exists("b.mac"));
+}
+
+// The children get the list file's directory before each name and the output directory with its
+// trailing separator: with blanks, a quoted name and a separator before its quote, each must reach
+// the child as one argument unchanged (on Windows through the quoting of its command line).
+TEST_F(Qbx32, BatchChildrenReceiveNamesWithBlanksAndQuotesIntact) {
+    write("my dir/my prog.s", "// nothing but a comment\n");
+    write("my dir/plain name.s", "// nothing but a comment\n");
+    write("my dir/list", "\"my prog.s\"\nplain name.s\n");
+    fs::create_directory(dir / "out dir");
+    Result r = run({"-q", "-dA=1", "@my dir/list", "out dir/"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count_of(r.out, "2 files compiled, 0 failed"), 1u) << r.out;
+    EXPECT_TRUE(exists("out dir/my prog.mac")) << r.out;
+    EXPECT_TRUE(exists("out dir/plain name.mac")) << r.out;
 }
 
 TEST_F(Qbx32, BatchStatusIsTheWorstOfItsChildren) {

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bytecode/byte_order.h"
 #include "bytecode/opcodes.h"
 #include "inspect/decoder.h"
 #include "tests/support/compile_fixture.h"
+#include "tests/support/test_platform.h"
 
 namespace qbx::test {
 namespace {
@@ -132,8 +136,17 @@ TEST_F(Decoder, ReadsAMenuAndTheCodeItsItemsRun) {
 }
 
 TEST_F(Decoder, ReadsASeparateInterfaceFileWithItsMainMenu) {
+    // No home directory: the source path is recorded whole even where the temporary directory lies
+    // in the user's profile (Windows).
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"USERPROFILE", "HOMEDRIVE", "HOMEPATH", "HOME"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        set_environment(name, nullptr);
+    }
     Compiled c = compile("proc Main()\nend\nmenu MainMenu()\n  \"&File\", Up()\nend\n", "main.ui",
                          {"-s" + path_of("")});
+    for (const auto& [name, value] : saved) set_environment(name, value ? value->c_str() : nullptr);
     ASSERT_EQ(c.status, 0) << c.printed;
     const std::string interface = read_text("oxeui.dat");
     const inspect::MacroFile m = decoded(Bytes(interface.begin(), interface.end()));

@@ -1,8 +1,6 @@
 // Burn-in and the separate interface files: the editor executable's configuration area rewritten in
 // place, the interface block appended and replaced, the separate files and their names, the source
 // path field, the question, and that a failed burn leaves the executable as it was.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +22,7 @@
 #include "platform/platform.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
+#include "tests/support/test_platform.h"
 
 namespace qbx::test {
 namespace {
@@ -126,19 +125,9 @@ std::string warning_line(int code, const std::string& message) {
 
 // Standard input read from a file for the life of the object.
 struct StdinFrom {
-    int saved = -1;
-    explicit StdinFrom(const std::string& file) {
-        saved = dup(0);
-        const int fd = open(file.c_str(), O_RDONLY);
-        dup2(fd, 0);
-        close(fd);
-        std::clearerr(stdin);
-    }
-    ~StdinFrom() {
-        dup2(saved, 0);
-        close(saved);
-        std::clearerr(stdin);
-    }
+    test::StdinFromFile redirect;
+    explicit StdinFrom(const std::string& file) : redirect(file) { std::clearerr(stdin); }
+    ~StdinFrom() { std::clearerr(stdin); }
     StdinFrom(const StdinFrom&) = delete;
     StdinFrom& operator=(const StdinFrom&) = delete;
 };
@@ -159,8 +148,7 @@ protected:
 
     void TearDown() override {
         for (size_t i = 0; i < saved_env_.size(); ++i) {
-            if (saved_env_[i]) setenv(home_variables[i], saved_env_[i]->c_str(), 1);
-            else unsetenv(home_variables[i]);
+            test::set_environment(home_variables[i], saved_env_[i] ? saved_env_[i]->c_str() : nullptr);
         }
         CompileTest::TearDown();
     }
@@ -168,8 +156,7 @@ protected:
     // USERPROFILE, HOMEDRIVE, HOMEPATH, HOME; nullptr unsets.
     static void set_home(std::vector<const char*> values) {
         for (size_t i = 0; i < values.size(); ++i) {
-            if (values[i] != nullptr) setenv(home_variables[i], values[i], 1);
-            else unsetenv(home_variables[i]);
+            test::set_environment(home_variables[i], values[i]);
         }
     }
 
@@ -285,11 +272,14 @@ TEST_F(BurnIn, AFirstBurnRewritesTheAreaAndAppendsTheInterfaceBlock) {
     expected.insert(expected.end(), block.begin(), block.end());
     EXPECT_EQ(file, expected);
     EXPECT_EQ(files(), std::vector<std::string>{"editor.exe"});  // no work file is left behind
-    // The rewritten executable can still be run: it kept the permissions of the old one.
+#ifndef _WIN32
+    // The rewritten executable can still be run: it kept the permissions of the old one. (Windows
+    // runs a program by its extension and has no such bits.)
     const auto kept = std::filesystem::status(path_of("editor.exe")).permissions();
     EXPECT_EQ(kept & std::filesystem::perms::all, std::filesystem::perms::owner_all |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::group_exec);
+#endif
 }
 
 TEST_F(BurnIn, ASecondBurnReplacesTheInterfaceBlockInsteadOfAppendingAnother) {
@@ -544,6 +534,7 @@ TEST_F(BurnIn, TheSourcePathFieldShortensTheHomeDirectoryAndVersionDirectories) 
         for (const char* p = text; *p != 0; ++p) {
             if (*p == '@') out += dir_.string();
             else if (*p == '^') out += upper;
+            else if (*p == '/') out += platform::preferred_separator;
             else out += *p;
         }
         return out;
@@ -564,7 +555,13 @@ TEST_F(BurnIn, TheSourcePathFieldShortensTheHomeDirectoryAndVersionDirectories) 
         install();
         const Bytes file = read_bytes("oxeui.dat");
         ASSERT_EQ(file.size(), 363u);
+        // HOME stands for the home directory on POSIX only.
+#ifdef _WIN32
+        const bool home_only = c.home[0] == nullptr && c.home[1] == nullptr && c.home[2] == nullptr;
+        const std::string recorded = expand(home_only ? c.source : c.recorded);
+#else
         const std::string recorded = expand(c.recorded);
+#endif
         Bytes field(recorded.begin(), recorded.end());
         field.resize(255, 0);
         EXPECT_EQ(Bytes(file.begin() + 74, file.begin() + 329), field);

@@ -1,8 +1,6 @@
 // The C binding export (-a): the exact texts of the C file and the header, how the image is cut into
 // members and written as byte lines, the names of the two files, that no compiled macro file is
 // written (apart from the debug-only file in system mode), and that failures leave no partial files.
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +13,7 @@
 
 #include "output/c_binding.h"
 #include "tests/support/compile_fixture.h"
+#include "tests/support/test_platform.h"
 
 namespace qbx::test {
 namespace {
@@ -205,15 +204,12 @@ TEST_F(CBinding, AHeaderThatCannotBeCreatedTakesTheCFileWithIt) {
 TEST_F(CBinding, AFailedWriteLeavesNeitherFile) {
     // Files may grow to 40 bytes only: the C file's first lines do not fit, and the write fails
     // after both files were created.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 40;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Compiled c = compile("public proc P()\nend\n", "main.s", {"-a"});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    Compiled c;
+    {
+        const FileSizeLimit small(40);
+        if (!small.active) GTEST_SKIP() << "this host has no limit on the size of a file";
+        c = compile("public proc P()\nend\n", "main.s", {"-a"});
+    }
     EXPECT_EQ(c.status, 2);
     EXPECT_FALSE(exists("main.c"));
     EXPECT_FALSE(exists("main.h"));

@@ -1,13 +1,12 @@
 // The debugger's list of source files: numbered from 1 as they are opened, each with its full name
 // (in the letter case on disk) and its includer; every token carries the number of its file.
-#include <sys/time.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "output/debug_info.h"
 #include "tests/source/source_fixture.h"
+#include "tests/support/test_platform.h"
 
 namespace qbx::source::test {
 namespace {
@@ -47,15 +46,12 @@ TEST_F(DebugFilesTest, IncludesAreNumberedAndTokensCarryTheirFile) {
 // date (44 << 9) | (3 << 5) | 5 = 22629 and time (14 << 11) | (30 << 5) | (8 / 2) = 29636.
 TEST_F(DebugFilesTest, TimeOfLastChangeIsRecordedInDosForm) {
     std::string path = write_file("timed.s", "");
-    const char* saved = std::getenv("TZ");
-    std::string saved_tz = saved != nullptr ? saved : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    timeval times[2] = {{1709649008, 0}, {1709649008, 0}};  // 2024-03-05 14:30:08 UTC
-    ASSERT_EQ(utimes(path.c_str(), times), 0);
-    open_source_file(nullptr, path.c_str());
-    if (saved != nullptr) setenv("TZ", saved_tz.c_str(), 1); else unsetenv("TZ");
-    tzset();
+    {
+        const qbx::test::UtcZone utc;
+        if (!utc.active) GTEST_SKIP() << "the local time zone of this host cannot be set to UTC";
+        ASSERT_TRUE(qbx::test::set_file_time(path, 1709649008));  // 2024-03-05 14:30:08 UTC
+        open_source_file(nullptr, path.c_str());
+    }
     ASSERT_EQ(output::debug_state.files.size(), 1u);
     EXPECT_EQ(output::debug_state.files[0].date, 22629);
     EXPECT_EQ(output::debug_state.files[0].time, 29636);

@@ -44,7 +44,10 @@ protected:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    std::string path_of(const std::string& name) const { return (dir_ / name).string(); }
+    // The full name as the compiler prints it: separators in the host's form.
+    std::string path_of(const std::string& name) const {
+        return (dir_ / std::filesystem::path(name).make_preferred()).string();
+    }
 
     void write_file(const std::string& name, std::string_view content) {
         std::ofstream out(path_of(name), std::ios::binary | std::ios::trunc);

@@ -15,6 +15,8 @@ namespace qbx::platform {
 
 const char* get_environment(const char* name) { return std::getenv(name); }
 
+const char* fallback_home() { return std::getenv("HOME"); }
+
 int process_id() { return static_cast<int>(getpid()); }
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }

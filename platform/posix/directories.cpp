@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
-#include "platform/native_names.h"
+#include "platform/posix/native_names.h"
 #include "platform/platform.h"
 
 namespace qbx::platform {
@@ -159,6 +160,10 @@ std::string full_path(std::string_view name) {
     if (!parts.empty() && !name.empty() && is_separator(name.back())) result += '/';
     if (result.empty()) result.push_back('.');
     return result;
+}
+
+bool slash_starts_option(const char* arg) {
+    return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
 
 bool is_directory(const char* name) {

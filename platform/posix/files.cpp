@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/native_names.h"
+#include "platform/posix/native_names.h"
 #include "platform/platform.h"
 
 namespace qbx::platform {
@@ -123,6 +123,11 @@ bool rename_file(const char* from, const char* to) {
     std::string old_path = native_name(from);
     std::string new_path = native_name(to);
     return std::rename(old_path.c_str(), new_path.c_str()) == 0;
+}
+
+bool replace_file(const char* from, const char* to) {
+    // rename() replaces an existing target atomically.
+    return rename_file(from, to);
 }
 
 }  // namespace qbx::platform
