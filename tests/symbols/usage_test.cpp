@@ -51,7 +51,7 @@ TEST_F(Usage, EachRecordGetsTheMessageOfItsFlags) {
     Scope& local = symbol_state.local;
     add(local, "never", 2, 13, kind::data, 0);                               // declared only
     add(local, "written", 3, 13, kind::data, flag::Written);                 // assigned, never read
-    add(local, "read", 4, 13, kind::data, flag::Used);                       // read, never given a value
+    add(local, "unset", 4, 13, kind::data, flag::Used);                      // read, never given a value
     add(local, "fine", 5, 13, kind::data, flag::Used | flag::Written);       // nothing to say
     add(local, "k", 6, 14, kind::data, flag::ConstantSet & ~flag::Used);     // constants: never
     add(local, "Lbl", 7, 1, kind::label, flag::Used);                        // jumped to, never placed
@@ -59,7 +59,7 @@ TEST_F(Usage, EachRecordGetsTheMessageOfItsFlags) {
     const std::string printed = printed_by([] { end_scope(false); });
     EXPECT_EQ(printed, diagnostic_line(1, 2, 13, "'never' declared but never used") +
                            diagnostic_line(2, 3, 13, "'written' is assigned a value but never used") +
-                           diagnostic_line(224, 4, 13, "'read' declared but not defined") +
+                           diagnostic_line(224, 4, 13, "'unset' declared but not defined") +
                            diagnostic_line(224, 7, 1, "'Lbl' declared but not defined") +
                            diagnostic_line(1, 8, 6, "'P' declared but never used"));
     EXPECT_EQ(symbol_state.local.first, nullptr);
