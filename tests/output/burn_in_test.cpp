@@ -368,6 +368,25 @@ TEST_F(BurnIn, FailedBurnsLeaveTheExecutableUnchanged) {
     }
 }
 
+TEST_F(BurnIn, AnExecutableThatCannotBeReplacedIsKeptWhole) {
+    // The executable is held open by another program (a running editor, a virus scanner): the finished
+    // work file cannot take its place. The old file stays as it was, the work file goes, and the failure
+    // is reported.
+    prepare();
+    write_bytes("editor.exe", fake_editor());
+    fill(interface_a);
+    std::string printed;
+    {
+        const HeldFile running(path_of("editor.exe"));
+        if (!running.active) GTEST_SKIP() << "this host cannot keep a file from being replaced";
+        printed = install();
+    }
+    EXPECT_FALSE(installed_);
+    EXPECT_NE(printed.find("Error renaming '"), std::string::npos) << printed;
+    EXPECT_EQ(read_bytes("editor.exe"), fake_editor());
+    EXPECT_EQ(files(), std::vector<std::string>{"editor.exe"});  // no work file is left behind
+}
+
 TEST_F(BurnIn, AnotherVersionEndsTheRunWithoutOfferingSeparateFiles) {
     const Bytes editor = fake_editor(12403);
     write_bytes("editor.exe", editor);

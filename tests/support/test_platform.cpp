@@ -94,6 +94,26 @@ bool set_hidden_and_system(const std::string& name, bool hidden, bool system) {
 #endif
 }
 
+HeldFile::HeldFile(const std::string& name) {
+#ifdef _WIN32
+    // Shared for reading and writing, not for deleting: nobody may delete or replace the file.
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        handle = h;
+        active = true;
+    }
+#else
+    (void)name;
+#endif
+}
+
+HeldFile::~HeldFile() {
+#ifdef _WIN32
+    if (active) CloseHandle(static_cast<HANDLE>(handle));
+#endif
+}
+
 const char* null_device() {
 #ifdef _WIN32
     return "NUL";

@@ -62,6 +62,18 @@ struct FileSizeLimit {
 // attributes (POSIX) or the file cannot be changed.
 bool set_hidden_and_system(const std::string& name, bool hidden, bool system);
 
+// The file held open for the guard's life by someone who lets others read and write it but not delete
+// it: on Windows it can then be neither deleted nor replaced. `active` is false where the host has no
+// such lock (POSIX).
+struct HeldFile {
+    explicit HeldFile(const std::string& name);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool active = false;
+    void* handle = nullptr;
+};
+
 // The name of the null device.
 const char* null_device();
 
