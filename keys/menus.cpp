@@ -4,7 +4,6 @@
 #include "keys/menus.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "codegen/calls.h"
@@ -667,8 +666,17 @@ void finish_menus() {
 
 // Rebuilt in place: the 255 items make the state too large for a temporary on the stack.
 void reset_menus() {
-    std::destroy_at(&menu_state);
-    std::construct_at(&menu_state);
+    // The menu record's items are cleared one by one as they are read, so its small fields and the
+    // menus waiting for hints are all a reset needs: clearing the whole record would cost as much as
+    // a small compilation, and a run resets several times.
+    Menu& menu = menu_state.menu;
+    menu.header = MenuHeader{};
+    menu.bar = false;
+    menu.name[0] = 0;
+    menu.name_length = 0;
+    menu.count = 0;
+    menu.selectable = false;
+    menu_state.hints = HintState{};
 }
 
 }  // namespace qbx::keys
