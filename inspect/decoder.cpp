@@ -323,6 +323,9 @@ struct Walk {
     std::map<uint32_t, Block> data_blocks;  // menus, help and text blocks, key hints
     std::set<uint32_t> entries;             // where code blocks start
     std::vector<uint32_t> pending;
+    // While a literal is tried as the offset of a body: the instructions this trial decoded.
+    bool trial = false;
+    std::set<uint32_t> fresh;
 
     void claim(uint32_t at, uint32_t length, const char* what) {
         code.need(at, length);
@@ -508,12 +511,20 @@ void text_block(Walk& w, uint32_t at, const std::string& name) {
 }
 
 // Decodes from `at` along every path, following jumps, calls and menu calls.
+// A trial body must not run or jump into code decoded before it, nor hold command 0, which no
+// compiled body does but zero-filled variables decode to.
+bool foreign(const Walk& w, uint32_t at) { return w.trial && w.instructions.count(at) != 0 && w.fresh.count(at) == 0; }
+
 void walk_code(Walk& w, uint32_t at) {
-    for (;;) {
-        if (w.instructions.count(at) != 0) return;
+    for (bool first = true;; first = false) {
+        if (w.instructions.count(at) != 0) {
+            if (!first && foreign(w, at)) fail(w.code.base + at, "a tried body runs into other code");
+            return;
+        }
         if (at >= w.code.data.size()) fail(w.code.base + at, "code runs past the end of the code section");
         Instruction in = decode_instruction(w.code, at);
         w.claim(at, in.length, "an instruction");
+        if (w.trial && in.command && in.number == 0) fail(w.code.base + at, "a tried body holds command 0");
         const int32_t number = in.command ? -1 : in.number;
         const Operands shape = number >= 0 ? bytecode::opcodes[static_cast<size_t>(number)].operands : Operands::none;
         if (number == op::CALL) {
@@ -523,17 +534,69 @@ void walk_code(Walk& w, uint32_t at) {
         } else if (shape == Operands::jump_word || shape == Operands::jump_byte) {
             if (in.target < 0 || in.target >= static_cast<int32_t>(w.code.data.size()))
                 fail(w.code.base + at, "a jump outside the code");
+            if (foreign(w, static_cast<uint32_t>(in.target))) fail(w.code.base + at, "a tried body jumps into other code");
             w.pending.push_back(static_cast<uint32_t>(in.target));
         }
         const uint32_t next = at + in.length;
+        if (w.trial) w.fresh.insert(at);
         w.instructions[at] = std::move(in);
         if (number >= 0 && ends_path(number)) return;
         at = next;
     }
 }
 
+void walk_pending(Walk& w) {
+    while (!w.pending.empty()) {
+        const uint32_t at = w.pending.back();
+        w.pending.pop_back();
+        walk_code(w, at);
+    }
+}
+
+// A proc passed by name (to Hook, for instance) is reached only through a literal: LDLITINT with its
+// offset, passed on as a 16-bit argument. Such a literal that points at bytes nothing else claims is
+// tried as the start of a body; the trial is kept only when it decodes as a whole body that stays in
+// those bytes, and forgotten otherwise.
+void find_referenced_bodies(Walk& w) {
+    for (bool found = true; found;) {
+        found = false;
+        std::vector<uint32_t> candidates;
+        for (auto i = w.instructions.begin(); i != w.instructions.end(); ++i) {
+            const Instruction& in = i->second;
+            const auto next = w.instructions.find(in.offset + in.length);
+            if (in.command || in.number != op::LDLITINT || next == w.instructions.end() || next->second.command ||
+                next->second.number != op::PUSHINT)
+                continue;
+            if (in.operand >= 0 && in.operand < static_cast<int32_t>(w.code.data.size()) &&
+                w.owner[static_cast<size_t>(in.operand)] < 0)
+                candidates.push_back(static_cast<uint32_t>(in.operand));
+        }
+        for (const uint32_t at : candidates) {
+            if (w.owner[at] >= 0) continue;
+            const std::vector<int32_t> owner = w.owner;
+            const auto instructions = w.instructions;
+            const auto data_blocks = w.data_blocks;
+            const auto entries = w.entries;
+            w.trial = true;
+            w.fresh.clear();
+            try {
+                w.enter(at, at);
+                walk_pending(w);
+                found = true;
+            } catch (const Failure&) {
+                w.owner = owner;
+                w.instructions = instructions;
+                w.data_blocks = data_blocks;
+                w.entries = entries;
+                w.pending.clear();
+            }
+            w.trial = false;
+        }
+    }
+}
+
 void read_code(const Bytes& code, MacroFile& m) {
-    Walk w{code, std::vector<int32_t>(code.data.size(), -1), {}, {}, {}, {}};
+    Walk w{code, std::vector<int32_t>(code.data.size(), -1), {}, {}, {}, {}, false, {}};
     std::map<uint32_t, std::string> names;
     constexpr uint16_t undefined = 0xFFFF;
     for (const Public& p : m.publics)
@@ -563,11 +626,8 @@ void read_code(const Bytes& code, MacroFile& m) {
             fail(bytecode::header_offset::key_assignments, "the key-assignment help lies outside the code");
         text_block(w, static_cast<uint32_t>(m.header.key_assignments), "KeyAssignments");
     }
-    while (!w.pending.empty()) {
-        const uint32_t at = w.pending.back();
-        w.pending.pop_back();
-        walk_code(w, at);
-    }
+    walk_pending(w);
+    find_referenced_bodies(w);
 
     // Blocks in code order: runs of instructions split at every entry, the data blocks, and data for
     // the bytes between them.

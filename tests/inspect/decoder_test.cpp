@@ -160,6 +160,24 @@ TEST_F(Decoder, ReadsASeparateInterfaceFileWithItsMainMenu) {
     EXPECT_TRUE(menu);
 }
 
+TEST_F(Decoder, AProcPassedByNameIsFoundThroughItsLiteral) {
+    // Idle is neither public nor called: Main passes its offset 0 to Hook as LDLITINT 0 0, PUSHINT.
+    const inspect::MacroFile m =
+        decoded(compiled("proc Idle()\n  integer x\n  x = 2\nend\nproc Main()\n  Hook(_IDLE_, Idle)\nend\n"));
+    ASSERT_GE(m.blocks.size(), 2u);
+    EXPECT_EQ(m.blocks[0].kind, inspect::BlockKind::code);
+    ASSERT_FALSE(m.blocks[0].instructions.empty());
+    EXPECT_EQ(m.blocks[0].instructions.front().number, FRAME);
+    EXPECT_EQ(m.blocks[0].instructions.back().number, RET);
+
+    // A literal that happens to point into a variable (200 bytes into a zero-filled string) is no
+    // body: zero bytes decode to command 0, which no body holds.
+    const inspect::MacroFile d = decoded(compiled("string s[255]\nproc Main()\n  GotoXY(200, 200)\nend\n"));
+    ASSERT_FALSE(d.blocks.empty());
+    EXPECT_EQ(d.blocks[0].kind, inspect::BlockKind::data);
+    EXPECT_EQ(d.blocks[0].length, 257u);
+}
+
 TEST_F(Decoder, ReadsCodeOneInstructionAfterAnother) {
     // A JZS's displacement counts from its displacement field: 4 + 2 lands on 6. Byte 148 is no opcode.
     const Bytes code = {LDLITINTB, 5, PUSH, JZS, 2, RET, 148, 250, 2, LDLITSTR, 2, 0, 'h', '"'};
