@@ -92,27 +92,6 @@ void boolean_member(JsonWriter& j, std::string_view name, bool value) {
     boolean(j, value);
 }
 
-std::string json_string(std::string_view bytes) {
-    std::string out = "\"";
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (b >= 0x20 && b < 0x7F) {
-                out += c;
-            } else {
-                out += "\\u";
-                out += hex_digits(b, 4);
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string json_string(std::string_view bytes) { return escaped(bytes, "\\u", 4); }
 
 }  // namespace qbx::disassembler

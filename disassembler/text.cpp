@@ -18,7 +18,7 @@ std::string hex_digits(uint32_t value, int digits) {
 
 std::string hex(uint32_t value, int digits) { return "0x" + hex_digits(value, digits); }
 
-std::string quoted(std::string_view bytes) {
+std::string escaped(std::string_view bytes, const char* prefix, int digits) {
     std::string out = "\"";
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
@@ -32,13 +32,15 @@ std::string quoted(std::string_view bytes) {
             if (b >= 0x20 && b < 0x7F) {
                 out += c;
             } else {
-                out += "\\x";
-                out += hex_digits(b, 2);
+                out += prefix;
+                out += hex_digits(b, digits);
             }
         }
     }
     out += '"';
     return out;
 }
+
+std::string quoted(std::string_view bytes) { return escaped(bytes, "\\x", 2); }
 
 }  // namespace qbx::disassembler

@@ -1,4 +1,4 @@
-// Standard output through stdio's buffer, and line input from standard input.
+// Standard output through stdio's buffer, switched to binary so that both programs print the same bytes.
 #include <fcntl.h>
 #include <io.h>
 
@@ -26,33 +26,6 @@ void write_stdout(const char* data, size_t count) {
 void flush_stdout() {
     binary_stdout();
     std::fflush(stdout);
-}
-
-bool read_stdin_line(std::string& out, size_t max) {
-    flush_stdout();  // a question must be visible before we wait for its answer
-    out.clear();
-    bool read_any = false;
-    for (;;) {
-        int c = std::getc(stdin);
-        if (c == EOF) return read_any;
-        read_any = true;
-        if (c == '\n') break;
-        if (out.size() >= max) {
-            // Full: the rest of the line stays for the next read, but the line end of a line of
-            // exactly `max` characters goes with it. (A lone CR at that point is dropped: only one
-            // character can be pushed back.)
-            if (c == '\r') {
-                int next = std::getc(stdin);
-                if (next != '\n' && next != EOF) std::ungetc(next, stdin);
-            } else {
-                std::ungetc(c, stdin);
-            }
-            return true;
-        }
-        out += static_cast<char>(c);
-    }
-    if (!out.empty() && out.back() == '\r') out.pop_back();  // a CR LF line end
-    return true;
 }
 
 }  // namespace qbx::platform

@@ -73,13 +73,4 @@ std::vector<DirectoryEntry> find_files(std::string_view pattern) {
     return entries;
 }
 
-bool find_ordinary_file(std::string_view pattern, std::string* found) {
-    for (const DirectoryEntry& entry : find_files(pattern)) {
-        if (entry.directory || entry.hidden) continue;
-        if (found) *found = entry.name;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace qbx::platform
