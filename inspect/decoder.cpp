@@ -719,21 +719,17 @@ void read_file(const Bytes& f, MacroFile& m) {
         bool split = false;
         for (uint32_t block = 0; block <= std::min<uint32_t>(texts, 256) && !split; ++block) {
             PackedText p;
-            if (block == texts) {
-                m.text_block = text.text(0, block);
-                split = true;
-                break;
+            if (block < texts) {
+                try {
+                    unpack_at(text, block, p);
+                } catch (const Failure&) {
+                    continue;
+                }
+                if (p.length != texts - block) continue;
             }
-            try {
-                unpack_at(text, block, p);
-            } catch (const Failure&) {
-                continue;
-            }
-            if (p.length == texts - block) {
-                m.text_block = text.text(0, block);
-                m.packed = std::move(p);
-                split = true;
-            }
+            m.text_block = text.text(0, block);
+            m.packed = std::move(p);
+            split = true;
         }
         if (!split) fail(at, "texts that are neither a text line nor packed text");
     }
@@ -755,15 +751,6 @@ void read_file(const Bytes& f, MacroFile& m) {
 }
 
 }  // namespace
-
-bool unpack(std::span<const uint8_t> bytes, uint32_t at, PackedText& text) {
-    try {
-        unpack_at(Bytes{bytes, 0, "packed text"}, at, text);
-        return true;
-    } catch (const Failure&) {
-        return false;
-    }
-}
 
 bool decode_instruction(std::span<const uint8_t> code, uint32_t at, Instruction& out) {
     try {

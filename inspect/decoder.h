@@ -181,10 +181,6 @@ struct DecodeError {
 // is damaged; `out` then holds what was read before.
 bool decode(std::span<const uint8_t> file, MacroFile& out, DecodeError& error);
 
-// The strings of a packed text starting at `at`; its length goes to `text.length`. False when the
-// bytes end before the text does.
-bool unpack(std::span<const uint8_t> bytes, uint32_t at, PackedText& text);
-
 // The one instruction at `at` of a code section. False when the byte there is no opcode or the
 // instruction runs past the end.
 bool decode_instruction(std::span<const uint8_t> code, uint32_t at, Instruction& out);
