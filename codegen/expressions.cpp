@@ -202,6 +202,8 @@ int32_t fold(int32_t op, int32_t a, int32_t b) {
     }
 }
 
+}  // namespace
+
 // An integer operand marked boolean but typed integer becomes a boolean in ACC.
 void normalize(Operand& o) {
     if (o.boolean_marker != 0 && o.type == symbols::type::integer) {
@@ -210,6 +212,8 @@ void normalize(Operand& o) {
         o.boolean_marker = 0;
     }
 }
+
+namespace {
 
 uint8_t string_comparison(int32_t op) {
     switch (op) {
@@ -376,8 +380,11 @@ void compile_binary(Operand& left) {
     case tok::not_equal:
         if (right.constant && right.value == 0) {
             reset_to(end_of_left);
-            if (op == tok::equal_equal) emit_opcode(op::NOT);
             left.type = left_type;
+            if (op == tok::equal_equal) {
+                emit_opcode(op::NOT);
+                left.boolean_marker = 0;  // NOT gives 0 or 1 already
+            }
         } else {
             emit_opcode(row.opcode);
         }
@@ -407,6 +414,7 @@ void membership(Operand& left) {
     const int32_t previous_base = reserve_hidden_slot();
     const int32_t slot = codegen_state.temporaries.last_offset;
     const bool strings = string_class(left.type) && !(left.type == symbols::type::character);
+    normalize(left);
     emit_integer_store(false, slot);
     emit_push();
     int32_t yes = no_target;
@@ -415,6 +423,7 @@ void membership(Operand& left) {
         Operand item;
         const Position at = here();
         expression(item);
+        normalize(item);
         if ((item.type & class_bits) != (left.type & class_bits)) type_mismatch(at);
         match_selector(left, item);
         if (current() == tok::dot_dot) {
@@ -426,6 +435,7 @@ void membership(Operand& left) {
             Operand high;
             const Position high_at = here();
             expression(high);
+            normalize(high);
             if ((high.type & class_bits) != (left.type & class_bits)) type_mismatch(high_at);
             match_selector(left, high);
             emit_opcode(less);
@@ -755,6 +765,7 @@ void compile_iif(Operand& o) {
     source::expect_punctuation(tok::comma);
     Operand a;
     expression(a);
+    normalize(a);
     character_to_string(a);
     const int32_t end = emit_jump(true, new_destination, op::JMP);
     place_target(otherwise, code_position());
@@ -762,6 +773,7 @@ void compile_iif(Operand& o) {
     Operand b;
     const Position b_at = here();
     expression(b);
+    normalize(b);
     character_to_string(b);
     place_target(end, code_position());
     source::expect_punctuation(tok::rparen);
@@ -959,6 +971,7 @@ uint32_t numeric_expression(Operand& result) {
     const Position at = here();
     expression(result);
     if (!integer_class(result.type)) diagnostics::report(336, at, "numeric expression expected");
+    normalize(result);
     return result.type;
 }
 
@@ -979,9 +992,12 @@ int32_t constant_numeric_expression() {
     return o.value;
 }
 
+// Only whether the value is 0 counts here, so a value of `and`, `or` or `<> 0` is tested as it is.
 void condition() {
     const Position at = here();
-    numeric_expression();
+    Operand o;
+    expression(o);
+    if (!integer_class(o.type)) diagnostics::report(336, at, "numeric expression expected");
     if (!expression_state.comparison_seen) diagnostics::report(226, at, "Comparison required in expression");
 }
 
@@ -1023,6 +1039,7 @@ uint32_t character_expression(Operand& result) {
 uint32_t string_or_numeric_expression(Operand& result) {
     const Position at = here();
     expression(result);
+    normalize(result);
     character_to_string(result);
     if (!string_class(result.type) && !integer_class(result.type))
         diagnostics::report(345, at, "String or Numeric expression expected");

@@ -68,6 +68,10 @@ uint32_t string_or_numeric_expression(Operand& result);
 // One operand, as the right side of a binary operator takes it.
 uint32_t operand(Operand& result);
 
+// A value of `and`, `or` or `<> 0` is whatever its last operand left (it is marked boolean but typed
+// integer); where it is used as a number it is made 0 or 1 (TOBOOL). Conditions test it as it is.
+void normalize(Operand& o);
+
 // ---- Conversions -----------------------------------------------------------------------------------
 void character_to_string(Operand& o);
 void string_to_character(Operand& o);

@@ -345,6 +345,7 @@ void jump_to(int32_t& placeholder, uint8_t kind) {
 void compile_case_value(const Operand& selector, Operand& value) {
     const Position at = here();
     expression(value);
+    normalize(value);
     if ((value.type & class_bits) != (selector.type & class_bits)) {
         diagnostics::report(302, at, "type mismatch error");
         return;
@@ -363,6 +364,7 @@ void case_statement() {
     advance();
     Operand selector;
     expression(selector);
+    normalize(selector);
     codegen_state.temporaries.statement_base = codegen_state.temporaries.in_use;
     emit_push();
     // Characters are codes and compare as integers; only strings need the string comparisons.

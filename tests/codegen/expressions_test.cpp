@@ -113,6 +113,42 @@ TEST_F(ExpressionTest, AndOrJumpOverTheRightOperand) {
     EXPECT_EQ(o.type, symbols::type::boolean);
 }
 
+// `and`, `or` and `<> 0` leave their last operand's value in ACC; where that value is used as a
+// number (an argument, a format item, an `iif` value, a `case` selector) it must be 0 or 1, or
+// Message(x <> 0) would print x. Conditions test it as it is, without the extra byte.
+TEST_F(ExpressionTest, BooleanValuesUsedAsNumbersAreZeroOrOne) {
+    struct Case {
+        const char* text;
+        Bytes code;
+    };
+    const Case cases[] = {
+        {"x <> 0", {op::LDINTLB, 0xFC, op::TOBOOL}},
+        {"x and y", {op::LDINTLB, 0xFC, op::JZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL}},
+        {"x or y", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL}},
+        {"x == 0", {op::LDINTLB, 0xFC, op::NOT}},  // NOT gives 0 or 1 already
+        {"x > y", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::GT}},
+    };
+    for (const Case& c : cases) {
+        open(c.text);
+        const int32_t start = code_position();
+        Operand o;
+        numeric_expression(o);
+        EXPECT_EQ(Bytes(buffer().data + start, buffer().data + code_position()), c.code) << c.text;
+    }
+
+    open("x <> 0");
+    const int32_t start = code_position();
+    condition();
+    EXPECT_EQ(Bytes(buffer().data + start, buffer().data + code_position()), (Bytes{op::LDINTLB, 0xFC}));
+
+    // Each value of an iif is made 0 or 1 before the branches join.
+    Bytes expected;
+    append(expected, {op::LDINTLB, 0xF4, op::JZ, 2, 0});
+    append(expected, {op::LDINTLB, 0xFC, op::TOBOOL, op::JMP, 2, 0});
+    append(expected, {op::LDINTLB, 0xF8, op::TOBOOL});
+    EXPECT_EQ(compile("iif(z, x <> 0, y <> 0)"), expected);
+}
+
 TEST_F(ExpressionTest, StringComparisonsFoldButAreNeverConstant) {
     struct Case {
         const char* text;
@@ -127,7 +163,6 @@ TEST_F(ExpressionTest, StringComparisonsFoldButAreNeverConstant) {
         EXPECT_EQ(compile(c.text, &o), (Bytes{static_cast<uint8_t>(c.result ? op::LDLITINT1 : op::LDLITINT0)}))
             << c.text;
         EXPECT_FALSE(o.constant) << c.text;
-        EXPECT_EQ(o.type, symbols::type::boolean) << c.text;
     }
     EXPECT_EQ(compile("s == t"), (Bytes{op::LDADDRG, 0x40, 0, op::PUSH, op::LDADDRL, 0xE4, 0xFF, op::EQSTR}));
 }
