@@ -404,11 +404,12 @@ uint32_t compile_numbered_accessor(uint8_t cls) {
     }
 }
 
-// One item of a format list, its string left in ACC.
-void compile_format_item() {
+// One item of a format list, its string left in ACC. True when the string is the text a format
+// command made (a number, a string with a width), which lives only until the next such command.
+bool compile_format_item() {
     Operand value;
     if ((string_or_numeric_expression(value) & type::string_class) != 0) {
-        if (token().code != tok::colon) return;
+        if (token().code != tok::colon) return false;
         emit_opcode(op::PUSHSTR);
         source::next_token();
         numeric_expression();  // the width
@@ -420,7 +421,7 @@ void compile_format_item() {
             emit_opcode(op::POP);
         }
         emit_command(command::format_str_item);
-        return;
+        return true;
     }
     emit_opcode(op::PUSHLONG);
     if (token().code == tok::colon) {
@@ -444,26 +445,32 @@ void compile_format_item() {
         emit_integer_literal(0);  // no width
     }
     emit_command(command::format_int_item);
+    return true;
+}
+
+// The string at ACC copied into a fresh 255-character temporary, whose address stays in ACC.
+void copy_into_temporary() {
+    emit_push();
+    allocate_temporary(string_temporary);
+    emit_opcode(op::SWAP);
+    emit_opcode_byte(op::STSTR, string_temporary);
 }
 
 // The items up to ")", joined into one string: a single item stays as it is; with more, the first is
-// copied into a temporary and each further one appended to it.
-void compile_format_items() {
+// copied into a temporary and each further one appended to it. True when the result is a single
+// item's formatted text.
+bool compile_format_items() {
     int32_t items = 0;
+    bool formatted = false;
     while (true) {
-        if (items == 1) {
-            emit_push();
-            allocate_temporary(string_temporary);
-            emit_opcode(op::SWAP);
-            emit_opcode_byte(op::STSTR, string_temporary);
-        }
+        if (items == 1) copy_into_temporary();
         if (items >= 1) emit_push();
         const bool blank = token().code == tok::semicolon;  // ";" is an item of one blank
         if (blank) {
             source::next_token();
             emit_string_literal(1, " ");
         } else {
-            compile_format_item();
+            formatted = compile_format_item();
         }
         if (items >= 1) emit_opcode_byte(op::CATSTR, string_temporary);
         ++items;
@@ -475,6 +482,7 @@ void compile_format_items() {
             break;  // a ";" item needs no comma before the next one
         }
     }
+    return items == 1 && formatted;
 }
 
 void compile_format_list(const symbols::Builtin& row) {
@@ -488,8 +496,15 @@ void compile_format_list(const symbols::Builtin& row) {
         emit_command(command::write_line);
         return;
     }
-    compile_format_items();
-    if (row.command > 0) emit_command(row.command);  // Format has none: its value is the joined string
+    const bool formatted = compile_format_items();
+    if (row.command > 0) {
+        emit_command(row.command);
+    } else if (formatted) {
+        // Format has no command: its value is the joined string. A single formatted item is copied
+        // out of the format command's text, or a later item (inside a proc it is passed to, or
+        // another argument of the same call) would change it.
+        copy_into_temporary();
+    }
 }
 
 }  // namespace

@@ -218,18 +218,17 @@ void begin_statement() {
     t.fresh = false;
 }
 
-void allocate_temporary(int32_t capacity) {
+Temporaries allocate_temporary(int32_t capacity) {
     Temporaries& t = codegen_state.temporaries;
-    codegen_state.saved = t;
+    const Temporaries before = t;
     t.in_use += capacity + 2;
     if (t.in_use > t.maximum) t.maximum = t.in_use;
     t.last_offset = -(codegen_state.locals_size + t.in_use);
     emit_opcode(op::LDADDRL);
     emit_checked_word(t.last_offset);
     t.fresh = true;
+    return before;
 }
-
-void undo_temporary() { codegen_state.temporaries = codegen_state.saved; }
 
 int32_t reserve_hidden_slot() {
     const int32_t before = code_position();

@@ -40,7 +40,6 @@ struct CodegenState {
     int32_t body_length = 0;             // its length once it is closed
     int32_t locals_size = 0;             // bytes of locals declared in the current body
     Temporaries temporaries;
-    Temporaries saved;                   // before the last temporary allocation
 };
 
 extern CodegenState codegen_state;
@@ -98,9 +97,12 @@ void emit_variable_address(const symbols::Symbol& variable);
 // ---- Frame and temporaries -----------------------------------------------------------------------
 void begin_body();
 void begin_statement();
-// Allocates a temporary string of capacity c below the locals and loads its address into ACC.
-void allocate_temporary(int32_t capacity);
-void undo_temporary();
+// Allocates a temporary string of capacity c below the locals and loads its address into ACC;
+// returns the values before, which undo_temporary puts back when the code is thrown away. Each
+// caller keeps its own copy: a fold can undo an allocation after others were made and undone
+// inside it (a folded `str` inside a folded concatenation).
+Temporaries allocate_temporary(int32_t capacity);
+inline void undo_temporary(const Temporaries& before) { codegen_state.temporaries = before; }
 // Keeps a 4-byte slot alive across the statements of a construct; returns the statement base to
 // restore when the construct ends. The slot's frame offset is temporaries.last_offset.
 int32_t reserve_hidden_slot();

@@ -253,9 +253,10 @@ void string_binary(Operand& left, Position left_at) {
     if (op == tok::plus) {
         while (current() == tok::plus) {
             bool allocated = false;
+            Temporaries before{};
             emit_push();
             if (!codegen_state.temporaries.fresh) {
-                allocate_temporary(255);
+                before = allocate_temporary(255);
                 allocated = true;
                 emit_opcode(op::SWAP);
                 emit_opcode(left.type == symbols::type::character ? op::STCHR : op::STSTR);
@@ -265,7 +266,7 @@ void string_binary(Operand& left, Position left_at) {
             Operand right;
             string_right_operand(right);
             if (left.constant && right.constant) {
-                if (allocated) undo_temporary();
+                if (allocated) undo_temporary(before);
                 char left_char = 0, right_char = 0;
                 std::string joined(text_of(left, left_char));
                 joined += text_of(right, right_char);
@@ -500,7 +501,7 @@ std::string number_text(int32_t value, int32_t base) {
 void compile_str(Operand& o) {
     source::next_token();
     source::expect_punctuation(tok::lparen);
-    allocate_temporary(255);
+    const Temporaries before = allocate_temporary(255);
     emit_push();
     Operand value;
     numeric_expression(value);
@@ -516,7 +517,7 @@ void compile_str(Operand& o) {
     }
     source::expect_punctuation(tok::rparen);
     if (source::source_state.system_mode && value.constant && base.constant) {
-        undo_temporary();
+        undo_temporary(before);
         const std::string text = number_text(value.value, base.value == 0 ? 10 : base.value);
         make_string_constant(o, text.data(), static_cast<int32_t>(text.size()));
         return;
@@ -780,6 +781,9 @@ void compile_iif(Operand& o) {
     if ((a.type & class_bits) != (b.type & class_bits)) type_mismatch(b_at);
     jump_state.plain_jumps = plain;
     forget_last_opcode();
+    // Either branch may have left its own string in ACC (a variable, a literal), so a following
+    // concatenation must copy it first, whatever temporaries the branches made.
+    codegen_state.temporaries.fresh = false;
     o.type = a.type;
     o.size = a.size;
 }
@@ -881,6 +885,7 @@ uint32_t operand(Operand& o) {
         if (o.constant) {
             make_integer_constant(o, o.value < 0 ? neg(o.value) : o.value, symbols::type::integer);
         } else {
+            normalize(o);
             emit_command(command::abs);
             o.type = symbols::type::integer;
             o.boolean_marker = 0;

@@ -229,9 +229,13 @@ TEST_F(Calls, FormatListsJoinTheirItems) {
         {"", "  Write(7:4:\"0\":2)", {},
          {LDLITINTB, 7, PUSHLONG, LDLITINTB, 4, PUSH, LDLITINTB, '0', PUSH, LDLITINTB, 2, 250, 31, POP, 250, 32,
           POP, 250, 20, 248, 18}},
-        // Format has no command: its value is the item's string.
+        // Format has no command: its value is the item's string. The text a format command made is
+        // copied into a temporary, so that a later format item cannot change it.
         {"string t[20]\n", "  t = Format(3)", Bytes(22, 0),
-         {LDADDRG, 0, 0, PUSH, LDLITINTB, 3, PUSHLONG, LDLITINT0, 250, 20, STSTR, 20}},
+         join({frame_one_temporary, {LDADDRG, 0, 0, PUSH, LDLITINTB, 3, PUSHLONG, LDLITINT0, 250, 20, PUSH},
+               first_temporary, {SWAP, STSTR, 255, STSTR, 20}})},
+        // A string item without a width is the string itself: nothing to copy.
+        {"string t[20]\n", "  t = Format(t)", Bytes(22, 0), {LDADDRG, 0, 0, PUSH, LDADDRG, 0, 0, STSTR, 20}},
     };
     for (const Case& k : cases) check(k);
 }

@@ -196,10 +196,10 @@ TEST_F(CodeBufferTest, TemporariesLieBelowTheLocalsAndEndWithTheStatement) {
     begin_body();
     allocate_temporary(255);  // 257 bytes below 6 bytes of locals
     EXPECT_EQ(codegen_state.temporaries.last_offset, -263);
-    allocate_temporary(10);
+    const Temporaries before = allocate_temporary(10);
     EXPECT_EQ(codegen_state.temporaries.last_offset, -275);
     EXPECT_EQ(emitted(), (Bytes{op::LDADDRL, 0xF9, 0xFE, op::LDADDRL, 0xED, 0xFE}));
-    undo_temporary();
+    undo_temporary(before);
     EXPECT_EQ(codegen_state.temporaries.in_use, 257);
     EXPECT_EQ(frame_size(), 6 + 257);  // undone entirely, its share of the maximum too
 

@@ -1,0 +1,126 @@
+// Programs whose code once computed something other than what their source says. Each was found by
+// running generated programs against an independent evaluation; each now runs as written.
+
+#include "tests/vm/run_fixture.h"
+
+namespace qbx::test {
+namespace {
+
+using RunsAsWritten = RunTest;
+
+// `and`, `or` and `<> 0` leave the last operand they looked at in ACC; as a number their value is 0
+// or 1 wherever it is used.
+TEST_F(RunsAsWritten, BooleanOperatorsGiveZeroOrOneAsNumbers) {
+    expect_outputs({
+        {"printed",
+         "proc Main()\n"
+         "    integer x = 5, y = 3\n"
+         "    Message(x <> 0)\n"
+         "    Message(x and y)\n"
+         "    Message(y or x)\n"
+         "    Message(x == 0)\n"
+         "end\n",
+         "1\n1\n1\n0\n"},
+        {"abs of a boolean value",
+         "proc Main()\n"
+         "    integer a = 6, b = 0\n"
+         "    Message(abs(a or b))\n"
+         "    Message(abs(a <> 0))\n"
+         "end\n",
+         "1\n1\n"},
+        {"iif value, case selector, in, argument",
+         "integer proc Twice(integer n)\n"
+         "    return(n * 2)\n"
+         "end\n"
+         "proc Main()\n"
+         "    integer x = 5, y = 3\n"
+         "    Message(iif(x > 1, x and y, 7))\n"
+         "    case x and y\n"
+         "        when 1 Message(\"one\")\n"
+         "        otherwise Message(\"other\")\n"
+         "    endcase\n"
+         "    Message((x or y) in 1)\n"
+         "    Message(Twice(x <> 0))\n"
+         "end\n",
+         "1\none\n1\n2\n"},
+    });
+}
+
+// After an `iif` whose other branch is a variable, a concatenation must copy before it appends: the
+// character branch's own temporary once made it append to the variable in place.
+TEST_F(RunsAsWritten, ConcatenationAfterIifLeavesTheVariableAlone) {
+    expect_outputs({
+        {"character branch",
+         "integer g = 65\n"
+         "string s[10] = \"abc\"\n"
+         "proc Main()\n"
+         "    integer c = 0\n"
+         "    Message(iif(c, s, chr(g)) + \"ab\")\n"
+         "    Message(s)\n"
+         "    c = 1\n"
+         "    Message(iif(c, s, chr(g)) + \"cd\")\n"
+         "    Message(s)\n"
+         "end\n",
+         "Aab\nabc\nabccd\nabc\n"},
+    });
+}
+
+// In system mode `str` of constants folds into a literal; undoing its temporary inside a folded
+// concatenation once left the next `+` appending into the literal inside the code, so the second run
+// of the same code went wrong.
+TEST_F(RunsAsWritten, FoldedStrInAConcatenationIsCopiedBeforeAppending) {
+    expect_outputs(
+        {
+            {"folded str then a variable",
+             "integer g = 5\n"
+             "proc P()\n"
+             "    Message(\"q\" + str(7) + str(g))\n"
+             "end\n"
+             "proc Main()\n"
+             "    P()\n"
+             "    P()\n"
+             "end\n",
+             "q75\nq75\n"},
+            {"a fold inside the folded str",
+             "string s[5] = \"yz\"\n"
+             "proc P()\n"
+             "    Message(str(length(\"a\" + \"b\")) + s)\n"
+             "end\n"
+             "proc Main()\n"
+             "    P()\n"
+             "    P()\n"
+             "    Message(s)\n"
+             "end\n",
+             "2yz\n2yz\nyz\n"},
+        },
+        "main.si");
+}
+
+// The value of Format with one number is the text the format command made; passed to a proc, it must
+// not change when the proc formats other items.
+TEST_F(RunsAsWritten, FormatOfOneItemKeepsItsText) {
+    expect_outputs({
+        {"string parameter",
+         "integer proc F(string a)\n"
+         "    Message(1, 2, 3, 4, 5, 6, 7, 8, 9)\n"
+         "    Message(a)\n"
+         "    return(0)\n"
+         "end\n"
+         "proc Main()\n"
+         "    integer v = F(Format(42))\n"
+         "    Message(v)\n"
+         "end\n",
+         "123456789\n42\n0\n"},
+        {"two arguments of one call",
+         "proc G(string a, string b)\n"
+         "    Message(a; b)\n"
+         "end\n"
+         "proc Main()\n"
+         "    G(Format(1), Format(2:3))\n"
+         "end\n",
+         "1   2\n"},
+    });
+}
+
+}  // namespace
+}  // namespace qbx::test
