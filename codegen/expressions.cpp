@@ -343,6 +343,9 @@ void compile_binary(Operand& left) {
         normalize(left);
         emit_push();
     }
+    // A left operand whose code ends in LDLITINT0 or LDLITINT1 without being constant (a folded string
+    // comparison, the length of a character) had that literal folded into the push.
+    const int32_t folded_push = last_opcode() == op::PUSHLIT0 || last_opcode() == op::PUSHLIT1 ? last_opcode() : -1;
     source::next_token();
     Operand right;
     const Position right_at = right_operand(right, precedence(op));
@@ -380,7 +383,13 @@ void compile_binary(Operand& left) {
     case tok::equal_equal:
     case tok::not_equal:
         if (right.constant && right.value == 0) {
-            reset_to(end_of_left);
+            if (folded_push >= 0) {
+                // Take the push back and give the left operand its literal again.
+                reset_to(end_of_left - 1);
+                emit_integer_literal(folded_push == op::PUSHLIT0 ? 0 : 1);
+            } else {
+                reset_to(end_of_left);
+            }
             left.type = left_type;
             if (op == tok::equal_equal) {
                 emit_opcode(op::NOT);
@@ -784,7 +793,8 @@ void compile_iif(Operand& o) {
     // Either branch may have left its own string in ACC (a variable, a literal), so a following
     // concatenation must copy it first, whatever temporaries the branches made.
     codegen_state.temporaries.fresh = false;
-    o.type = a.type;
+    // Numbers: the value is 0 or 1 only when both branches are booleans (the literals 0 and 1 are).
+    o.type = a.type == symbols::type::boolean && b.type != symbols::type::boolean ? b.type : a.type;
     o.size = a.size;
 }
 

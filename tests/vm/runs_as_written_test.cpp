@@ -46,6 +46,43 @@ TEST_F(RunsAsWritten, BooleanOperatorsGiveZeroOrOneAsNumbers) {
     });
 }
 
+// `== 0` and `<> 0` drop the push of their left operand; when that push had swallowed the literal
+// the left operand ended in (a folded string comparison, the length of a character), the literal
+// must come back, or the test reads whatever ACC held and a word stays on the stack.
+TEST_F(RunsAsWritten, ComparingAFoldedValueWithZeroKeepsIt) {
+    expect_outputs({
+        {"string comparisons of constants",
+         "proc Main()\n"
+         "    Message((\"\" == \"ab\") == 0)\n"
+         "    Message((\"\" < \"ab\") <> 0)\n"
+         "    Message((\"b\" < \"ab\") <> 0)\n"
+         "end\n",
+         "1\n1\n0\n"},
+        {"length of a character",
+         "proc Main()\n"
+         "    integer x = 66\n"
+         "    Message(length(chr(x)) == 0)\n"
+         "    Message(length(chr(x)) <> 0)\n"
+         "end\n",
+         "0\n1\n"},
+    });
+}
+
+// An `iif` of numbers is a boolean only when both its values are: iif(c, 0, 251) can give 251.
+TEST_F(RunsAsWritten, IifOfABooleanAndANumberIsANumber) {
+    expect_outputs({
+        {"literal first",
+         "proc Main()\n"
+         "    integer c = 0, x = 9, y\n"
+         "    Message(iif(c, 0, 251) <> 0)\n"
+         "    y = iif(c, 1, 5) or (x < 3)\n"
+         "    Message(y)\n"
+         "    Message(iif(c, 1, 5))\n"
+         "end\n",
+         "1\n1\n5\n"},
+    });
+}
+
 // After an `iif` whose other branch is a variable, a concatenation must copy before it appends: the
 // character branch's own temporary once made it append to the variable in place.
 TEST_F(RunsAsWritten, ConcatenationAfterIifLeavesTheVariableAlone) {
