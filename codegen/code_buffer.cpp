@@ -100,10 +100,13 @@ void emit_integer_literal(int32_t value) {
     }
 }
 
-void emit_string_literal(int32_t length, const char* bytes) {
+bool compiling_body() {
     const int32_t state = symbols::symbol_state.scope_state;
-    if (state >= symbols::construct::proc_body && state <= symbols::construct::command_map)
-        emit_opcode(op::LDLITSTR);
+    return state >= symbols::construct::proc_body && state <= symbols::construct::command_map;
+}
+
+void emit_string_literal(int32_t length, const char* bytes) {
+    if (compiling_body()) emit_opcode(op::LDLITSTR);
     emit_word(length);
     emit_raw_bytes(length, bytes);
 }

@@ -96,6 +96,9 @@ void emit_variable_address(const symbols::Symbol& variable);
 
 // ---- Frame and temporaries -----------------------------------------------------------------------
 void begin_body();
+// Whether code is being compiled into a body (proc, key definition, menu, command map), where string
+// literals are loaded with LDLITSTR and a one-character literal is a character.
+bool compiling_body();
 void begin_statement();
 // Allocates a temporary string of capacity c below the locals and loads its address into ACC;
 // returns the values before, which undo_temporary puts back when the code is thrown away. Each

@@ -270,6 +270,9 @@ void string_binary(Operand& left, Position left_at) {
                 char left_char = 0, right_char = 0;
                 std::string joined(text_of(left, left_char));
                 joined += text_of(right, right_char);
+                // In a body the joined constant is what the concatenation gives at run time, where a
+                // string holds at most 255 characters.
+                if (compiling_body() && joined.size() > 255) joined.resize(255);
                 make_string_constant(left, joined.data(), static_cast<int32_t>(joined.size()));
             } else {
                 emit_opcode(right.type == symbols::type::character ? op::CATCHR : op::CATSTR);
@@ -699,8 +702,7 @@ void compile_keyname(Operand& o) {
         char name[keys::key_name_capacity] = {};
         if (key.value != 0) keys::key_name(static_cast<uint16_t>(key.value), name, keys::key_name_capacity);
         const auto length = static_cast<int32_t>(std::strlen(name));
-        const int32_t state = symbols::symbol_state.scope_state;
-        if (length == 1 && state >= symbols::construct::proc_body && state <= symbols::construct::command_map) {
+        if (length == 1 && compiling_body()) {
             make_integer_constant(o, static_cast<unsigned char>(name[0]), symbols::type::character);
             o.size = 1;
             return;
@@ -837,8 +839,7 @@ void compile_unary(Operand& o) {
 
 void compile_string_literal(Operand& o) {
     const source::Token& t = source::token();
-    const int32_t state = symbols::symbol_state.scope_state;
-    if (t.length == 1 && state >= symbols::construct::proc_body && state <= symbols::construct::command_map) {
+    if (t.length == 1 && compiling_body()) {
         make_integer_constant(o, static_cast<unsigned char>(t.text[0]), symbols::type::character);
         o.size = 1;
     } else {

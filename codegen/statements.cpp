@@ -469,11 +469,16 @@ void return_statement() {
         string_expression(value);
     }
     if (source::source_state.system_mode && current() == tok::comma) {
-        // Clean-up statements run after the value is computed and before the return.
+        // Clean-up statements run after the value is computed and before the return; POP brings the
+        // value back. The statements must not build their strings in the value's temporary.
         advance();
+        Temporaries& temporaries = codegen_state.temporaries;
+        const int32_t previous_base = temporaries.statement_base;
+        temporaries.statement_base = temporaries.in_use;
         emit_push();
         statement_list();
         emit_opcode(op::POP);
+        temporaries.statement_base = previous_base;
     }
     source::expect_punctuation(tok::rparen);
     jump_state.plain_jumps = false;

@@ -14,7 +14,6 @@ void format_field(Machine& m, int32_t number) {
         m.fill = m.acc;
     else
         m.base = m.acc;
-    m.acc = top(m);
 }
 
 void format_item(Machine& m, const CommandRow& row, bool string_item) {

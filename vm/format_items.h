@@ -4,8 +4,8 @@
 //   integer: PUSHLONG value, width [PUSH, fill [PUSH, base, FormatField4, POP], FormatField3, POP],
 //            FormatIntItem (an integer item without width passes width 0)
 // FormatField3 (800) takes ACC as the fill character of the next item, FormatField4 (799) ACC as its
-// base; each then loads the top of the evaluation stack into ACC without popping it (the compiler's
-// POP follows). FormatStrItem (787) and FormatIntItem (788) take the value from the passed arguments
+// base; the POP that follows each brings back into ACC what was pushed before the field (the width,
+// or the fill character before the base). FormatStrItem (787) and FormatIntItem (788) take the value from the passed arguments
 // and the width from ACC, and leave the address of the item's text, in a scratch buffer, in ACC: the
 // value's text (an integer in its base by number_text, base 0 giving 10) padded with the fill
 // character (a blank unless given) to the width: on the left for a width above 0, on the right for

@@ -12,6 +12,9 @@
 //   - DIV and MOD by 0 are faults; the smallest integer divided by -1 wraps;
 //   - STSTRV, STCHRV and STSUBSTRV take the capacity from ACC, limited to 0 .. 255;
 //   - string stores cut the string to the capacity; SUBSTR and STSUBSTR follow string_rules.h;
+//   - POP takes the top of the stack back into ACC: a value pushed before clean-up statements is what
+//     the body returns, and the width pushed before a format item's fields is the item's width again;
+//     where the code does not need the value (the end of a `case` clause) it is simply dropped;
 //   - RET discards whatever the body left on the evaluation stack, then the linkage and the parameter
 //     bytes that PARAMS recorded; RET from the entry body ends the run;
 //   - dll calls, configuration variables and menus are outside the interpreter: a fault naming them.
@@ -178,7 +181,7 @@ bool step(Machine& m) {
     case RET: return ret(m);
     case HALT: return false;
     case CALL: call(m, code_address(m, fetch16(m), "call")); break;
-    case POP: pop(m); break;
+    case POP: m.acc = pop(m); break;
     case PUSH: push(m, m.acc); break;
     case PUSHBYTE: pass_number(m, m.acc & 0xFF); break;
     case PUSHINT: pass_number(m, static_cast<int16_t>(static_cast<uint16_t>(m.acc & 0xFFFF))); break;

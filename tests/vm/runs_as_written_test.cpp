@@ -159,5 +159,47 @@ TEST_F(RunsAsWritten, FormatOfOneItemKeepsItsText) {
     });
 }
 
+// In system mode return(value, statements) computes the value, runs the statements, and returns the
+// value: the statements must neither replace it in ACC nor build their strings in its temporary.
+TEST_F(RunsAsWritten, ReturnWithCleanUpStatementsReturnsItsValue) {
+    expect_outputs(
+        {
+            {"integer",
+             "integer proc G(integer a)\n"
+             "    return(a + 1, a = 7 Message(a))\n"
+             "end\n"
+             "proc Main()\n"
+             "    Message(G(4))\n"
+             "end\n",
+             "7\n5\n"},
+            {"string",
+             "string gs[10] = \"abc\"\n"
+             "string proc F(string s)\n"
+             "    return(s + \"x\", Message(gs + \"yy\"))\n"
+             "end\n"
+             "proc Main()\n"
+             "    Message(F(\"q\"))\n"
+             "end\n",
+             "abcyy\nqx\n"},
+        },
+        "main.si");
+}
+
+// Two constants joined in a body hold at most 255 characters, as the same concatenation does at run
+// time.
+TEST_F(RunsAsWritten, AJoinedConstantHoldsAtMost255Characters) {
+    const std::string a(130, 'A'), b(130, 'B');
+    const std::string joined = "\"" + a + "\" + \"" + b + "\"";
+    EXPECT_EQ(output_of("string g[255]\n"
+                        "proc Main()\n"
+                        "    string t[20] = \"\"\n"
+                        "    g = " + joined + "\n"
+                        "    Message(length(g))\n"
+                        "    Message(length(" + joined + "))\n"
+                        "    Message(length(t + " + joined + "))\n"
+                        "end\n"),
+              "255\n255\n255\n");
+}
+
 }  // namespace
 }  // namespace qbx::test
