@@ -52,12 +52,10 @@ int32_t read32(Machine& m, uint32_t address) { return bytecode::get32s(at(m, add
 void write32(Machine& m, uint32_t address, int32_t value) { bytecode::put32(at(m, address, 4), value); }
 uint8_t read8(Machine& m, uint32_t address) { return *at(m, address, 1); }
 
-uint32_t string_length(Machine& m, uint32_t address) {
-    const uint32_t length = bytecode::get16(at(m, address, 2));
-    if (length > max_string)
-        throw Fault{"string length " + std::to_string(length) + " above 255 at address " + hex(address)};
-    return length;
-}
+// A literal in the code may hold up to 1023 characters; variables and temporaries never more than
+// 255, because every store cuts to a capacity of at most 255. Reading checks only that the whole
+// string lies inside its region.
+uint32_t string_length(Machine& m, uint32_t address) { return bytecode::get16(at(m, address, 2)); }
 
 std::string read_string(Machine& m, uint32_t address) {
     const uint32_t length = string_length(m, address);

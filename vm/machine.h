@@ -4,8 +4,8 @@
 //   stack_base .. stack top   frames and the evaluation stack, growing down from the top.
 // Every read and write names its address and length and is checked against the region it falls in;
 // a bad access throws Fault, which the instruction loop catches once and turns into the run's
-// result. Strings are a 16-bit length followed by the characters; the length of one found in memory
-// must not exceed 255.
+// result. Strings are a 16-bit length followed by the characters; a string literal in the code may be
+// longer than 255 characters, every store cuts to a capacity of at most 255.
 //
 // Frames: CALL pushes 12 bytes of linkage and sets FP to the new SP, so that
 //   FP + 0   the caller's FP

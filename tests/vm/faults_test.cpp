@@ -42,8 +42,8 @@ TEST(Faults, HandMadeImagesStopWithMessageAndOffset) {
         {"pop of an empty stack", {POP}, 0, "stack underflow", 0},
         {"read far outside", {LDLITINTL, 0, 0, 0, 0x40, LDINTIND}, 0,
          "memory access outside any region at address 0x40000000", 5},
-        {"string longer than 255", {0xFF, 0x01, LDLITINT0, STRLEN}, 2,
-         "string length 511 above 255 at address 0x00000000", 3},
+        {"string running past the code", {0xFF, 0x01, LDLITINT0, 248, 79}, 2,  // Message (335)
+         "memory access outside any region at address 0x00000000", 3},
         {"dll call", {CALLDLL, 0, 0}, 0, "CALLDLL is not supported by the interpreter", 0},
         {"configuration variable", {CFGGETINT, 3}, 0, "CFGGETINT is not supported by the interpreter", 0},
         {"running off the end", {LDLITINT1}, 0, "execution outside the code (offset 1)", 1},

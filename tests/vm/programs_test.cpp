@@ -47,6 +47,11 @@ TEST_F(Programs, IntegerArithmeticWrapsIn32BitsAndKeepsPrecedence) {
 }
 
 TEST_F(Programs, StringsAreCutToTheirCapacity) {
+    // A literal may be longer than 255 characters; what is stored of it is cut.
+    const std::string literal = "\"" + std::string(150, 'A') + std::string(150, 'B') + "\"";
+    EXPECT_EQ(output_of("proc Main()\n  string s[255]\n  s = " + literal + "\n  Message(length(s))\n"
+                        "  Message(LeftStr(" + literal + ", 3), RightStr(" + literal + ", 2))\nend\n"),
+              "255\nAAABB\n");
     expect_outputs({
         {"assignment and concatenation",
          "proc Main()\n  string s[5], t[10]\n  s = \"abcdefgh\"\n  t = s + \"xyz\" + s\n"
