@@ -448,14 +448,6 @@ bool compile_format_item() {
     return true;
 }
 
-// The string at ACC copied into a fresh 255-character temporary, whose address stays in ACC.
-void copy_into_temporary() {
-    emit_push();
-    allocate_temporary(string_temporary);
-    emit_opcode(op::SWAP);
-    emit_opcode_byte(op::STSTR, string_temporary);
-}
-
 // The items up to ")", joined into one string: a single item stays as it is; with more, the first is
 // copied into a temporary and each further one appended to it. True when the result is a single
 // item's formatted text.
@@ -463,7 +455,7 @@ bool compile_format_items() {
     int32_t items = 0;
     bool formatted = false;
     while (true) {
-        if (items == 1) copy_into_temporary();
+        if (items == 1) copy_into_temporary(string_temporary, op::STSTR);
         if (items >= 1) emit_push();
         const bool blank = token().code == tok::semicolon;  // ";" is an item of one blank
         if (blank) {
@@ -503,7 +495,7 @@ void compile_format_list(const symbols::Builtin& row) {
         // Format has no command: its value is the joined string. A single formatted item is copied
         // out of the format command's text, or a later item (inside a proc it is passed to, or
         // another argument of the same call) would change it.
-        copy_into_temporary();
+        copy_into_temporary(string_temporary, op::STSTR);
     }
 }
 

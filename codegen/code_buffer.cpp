@@ -233,6 +233,15 @@ Temporaries allocate_temporary(int32_t capacity) {
     return before;
 }
 
+Temporaries copy_into_temporary(int32_t capacity, uint8_t store) {
+    emit_push();
+    const Temporaries before = allocate_temporary(capacity);
+    emit_opcode(op::SWAP);
+    emit_opcode(store);
+    emit_byte(capacity);
+    return before;
+}
+
 int32_t reserve_hidden_slot() {
     const int32_t before = code_position();
     allocate_temporary(2);

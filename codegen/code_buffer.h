@@ -106,6 +106,9 @@ void begin_statement();
 // inside it (a folded `str` inside a folded concatenation).
 Temporaries allocate_temporary(int32_t capacity);
 inline void undo_temporary(const Temporaries& before) { codegen_state.temporaries = before; }
+// The string or character at ACC copied into a new temporary of capacity c (PUSH, the temporary's
+// address, SWAP, `store` c: STSTR or STCHR), whose address is left in ACC; returns as allocate_temporary.
+Temporaries copy_into_temporary(int32_t capacity, uint8_t store);
 // Keeps a 4-byte slot alive across the statements of a construct; returns the statement base to
 // restore when the construct ends. The slot's frame offset is temporaries.last_offset.
 int32_t reserve_hidden_slot();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bytecode/integer_rules.h"
+#include "bytecode/text_rules.h"
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
 #include "codegen/opcodes.h"
@@ -18,6 +19,8 @@
 namespace qbx::codegen {
 
 namespace tok = source::tok;
+using bytecode::compare_texts;
+using bytecode::number_text;
 using diagnostics::Position;
 
 ExpressionState expression_state;
@@ -152,15 +155,6 @@ std::string_view text_of(const Operand& o, char& one) {
     return std::string_view(constant_bytes(o), static_cast<size_t>(o.size));
 }
 
-int compare_texts(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool holds_for(int32_t op, int order) {
     switch (op) {
     case tok::greater: return order > 0;
@@ -254,15 +248,11 @@ void string_binary(Operand& left, Position left_at) {
         while (current() == tok::plus) {
             bool allocated = false;
             Temporaries before{};
-            emit_push();
             if (!codegen_state.temporaries.fresh) {
-                before = allocate_temporary(255);
+                before = copy_into_temporary(255, left.type == symbols::type::character ? op::STCHR : op::STSTR);
                 allocated = true;
-                emit_opcode(op::SWAP);
-                emit_opcode(left.type == symbols::type::character ? op::STCHR : op::STSTR);
-                emit_byte(255);
-                emit_push();
             }
+            emit_push();
             Operand right;
             string_right_operand(right);
             if (left.constant && right.constant) {
@@ -306,11 +296,7 @@ void string_binary(Operand& left, Position left_at) {
                 const char byte = static_cast<char>(left.value);
                 emit_string_literal(1, &byte);
             } else {
-                emit_push();
-                allocate_temporary(1);
-                emit_opcode(op::SWAP);
-                emit_opcode(op::STCHR);
-                emit_byte(1);
+                copy_into_temporary(1, op::STCHR);
             }
             emit_opcode(op::SWAP);
         }
@@ -492,22 +478,6 @@ void require_integer(const Operand& o, Position at) {
 
 void require_string(const Operand& o, Position at) {
     if (!string_class(o.type)) type_mismatch(at);
-}
-
-// The text of a number in a base, as the run-time conversion writes it: decimal with a sign,
-// other bases as the unsigned 32-bit value with upper-case letters.
-std::string number_text(int32_t value, int32_t base) {
-    if (base < 2 || base > 36) base = 10;
-    const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const bool negative = base == 10 && value < 0;
-    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[magnitude % static_cast<uint32_t>(base)]);
-        magnitude /= static_cast<uint32_t>(base);
-    } while (magnitude != 0);
-    if (negative) text.insert(text.begin(), '-');
-    return text;
 }
 
 void compile_str(Operand& o) {
@@ -1070,11 +1040,7 @@ void character_to_string(Operand& o) {
         make_string_constant(o, &byte, 1);
         return;
     }
-    emit_push();
-    allocate_temporary(1);
-    emit_opcode(op::SWAP);
-    emit_opcode(op::STCHR);
-    emit_byte(1);
+    copy_into_temporary(1, op::STCHR);
     o.type = symbols::type::string;
     o.size = 1;
 }

@@ -282,17 +282,14 @@ bool step(Machine& m) {
         break;
     }
     case JMP: jump(m, fetch16s(m), 2); break;
-    case JNZ:
-    case JZ: {
-        const int32_t displacement = fetch16s(m);
-        if ((m.acc != 0) == (opcode == JNZ)) jump(m, displacement, 2);
-        break;
-    }
     case JMPS: jump(m, fetch8s(m), 1); break;
+    case JNZ:
+    case JZ:
     case JNZS:
     case JZS: {
-        const int32_t displacement = fetch8s(m);
-        if ((m.acc != 0) == (opcode == JNZS)) jump(m, displacement, 1);
+        const bool is_short = opcode == JNZS || opcode == JZS;
+        const int32_t displacement = is_short ? fetch8s(m) : fetch16s(m);
+        if ((m.acc != 0) == (opcode == JNZ || opcode == JNZS)) jump(m, displacement, is_short ? 1 : 2);
         break;
     }
     case INC: m.acc = ir::add(m.acc, 1); break;

@@ -47,30 +47,6 @@ std::string replace(std::string_view dest, int64_t start, int64_t length, std::s
     return out;
 }
 
-int32_t compare(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-std::string number_text(int32_t value, int32_t base) {
-    if (base < 2 || base > 36) base = 10;
-    static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const bool negative = base == 10 && value < 0;
-    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    const auto b = static_cast<uint32_t>(base);
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[magnitude % b]);
-        magnitude /= b;
-    } while (magnitude != 0);
-    if (negative) text.insert(text.begin(), '-');
-    return text;
-}
-
 std::string padded(std::string text, int32_t width, char fill) {
     const int64_t w = width;
     const int64_t wanted = w < 0 ? -w : w;

@@ -36,12 +36,15 @@
 #include <string>
 #include <string_view>
 
+#include "bytecode/text_rules.h"
+
 namespace qbx::vm {
 
 std::string substring(std::string_view s, int64_t start, int64_t length);
 std::string replace(std::string_view dest, int64_t start, int64_t length, std::string_view value);
-int32_t compare(std::string_view a, std::string_view b);
-std::string number_text(int32_t value, int32_t base);
+// Shared with the compiler's constant folding, so that folded and computed values agree.
+inline int32_t compare(std::string_view a, std::string_view b) { return bytecode::compare_texts(a, b); }
+using bytecode::number_text;
 std::string padded(std::string text, int32_t width, char fill);
 int32_t parse_number(std::string_view text, int32_t base);
 std::string left(std::string_view s, int64_t n);

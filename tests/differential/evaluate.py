@@ -565,15 +565,21 @@ class Machine:
         if s.els is not None:
             self.exec_list(s.els, frame)
 
+    def run_round(self, body, frame):
+        """One round of a loop body; False when a break ended it. A continue ends only the round."""
+        try:
+            self.exec_list(body, frame)
+        except BreakEx:
+            return False
+        except ContinueEx:
+            pass
+        return True
+
     def ex_While(self, s, frame):
         while self.ev(s.c, frame) != 0:
             self.tick()
-            try:
-                self.exec_list(s.body, frame)
-            except BreakEx:
+            if not self.run_round(s.body, frame):
                 break
-            except ContinueEx:
-                continue
 
     def ex_Repeat(self, s, frame):
         while True:
@@ -588,12 +594,8 @@ class Machine:
     def ex_Loop(self, s, frame):
         while True:
             self.tick()
-            try:
-                self.exec_list(s.body, frame)
-            except BreakEx:
+            if not self.run_round(s.body, frame):
                 break
-            except ContinueEx:
-                continue
 
     def ex_For(self, s, frame):
         c = self.cell(s.var.decl, frame)
@@ -605,12 +607,8 @@ class Machine:
             v = c.v
             if (v < limit) if s.down else (limit < v):
                 break
-            try:
-                self.exec_list(s.body, frame)
-            except BreakEx:
+            if not self.run_round(s.body, frame):
                 break
-            except ContinueEx:
-                pass
             c.v = wrap(c.v - step) if s.down else wrap(c.v + step)
 
     def ex_DoTimes(self, s, frame):
@@ -619,12 +617,8 @@ class Machine:
             return
         while True:
             self.tick()
-            try:
-                self.exec_list(s.body, frame)
-            except BreakEx:
+            if not self.run_round(s.body, frame):
                 break
-            except ContinueEx:
-                pass
             n = wrap(n - 1)
             if n == 0:
                 break
