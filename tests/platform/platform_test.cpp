@@ -16,27 +16,17 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/test_platform.h"
 
 namespace {
 
 using namespace qbx::platform;
+using qbx::test::read_whole;
+using qbx::test::write_text_file;
 
 std::string current_directory() {
     char buffer[4096];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
-}
-
-void write_text_file(const std::string& name, const std::string& text) {
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
-
-std::string read_whole(int fd) {
-    std::string text;
-    char buffer[64];
-    int64_t got;
-    while ((got = read_file(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    return text;
 }
 
 // Creates a temporary directory, makes it the current one and removes it afterwards.

@@ -17,20 +17,9 @@
 namespace {
 
 using namespace qbx::platform;
+using qbx::test::read_whole;
+using qbx::test::write_text_file;
 namespace fs = std::filesystem;
-
-void write_text_file(const std::string& name, const std::string& text) {
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
-
-std::string read_whole(int fd) {
-    std::string text;
-    char buffer[64];
-    int64_t got;
-    while ((got = read_file(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    return text;
-}
 
 class WindowsPlatform : public ::testing::Test {
 protected:

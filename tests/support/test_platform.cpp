@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -16,7 +17,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include "platform/platform.h"
 #else
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,6 +31,8 @@
 
 extern char** environ;  // POSIX leaves its declaration to the program
 #endif
+
+#include "platform/platform.h"
 
 namespace qbx::test {
 
@@ -251,6 +253,19 @@ FileSizeLimit::~FileSizeLimit() {
     }
     if (saved_handler != nullptr) std::signal(SIGXFSZ, saved_handler);
 #endif
+}
+
+void write_text_file(const std::string& name, const std::string& text) {
+    std::ofstream out(name, std::ios::binary);
+    out << text;
+}
+
+std::string read_whole(int fd) {
+    std::string text;
+    char buffer[64];
+    int64_t got;
+    while ((got = platform::read_file(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    return text;
 }
 
 }  // namespace qbx::test

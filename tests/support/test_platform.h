@@ -9,6 +9,12 @@
 
 namespace qbx::test {
 
+// Writes `text` into the file `name`, byte for byte.
+void write_text_file(const std::string& name, const std::string& text);
+
+// Everything left to read from a handle of the compiler's platform layer.
+std::string read_whole(int fd);
+
 // A fresh directory under the system's temporary directory, its name starting with `prefix`;
 // empty on failure.
 std::string make_temp_directory(const std::string& prefix);
