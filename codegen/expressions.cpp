@@ -421,8 +421,7 @@ void membership(Operand& left) {
         source::next_token();
         Operand item;
         const Position at = here();
-        expression(item);
-        normalize(item);
+        value_expression(item);
         if ((item.type & class_bits) != (left.type & class_bits)) type_mismatch(at);
         match_selector(left, item);
         if (current() == tok::dot_dot) {
@@ -433,8 +432,7 @@ void membership(Operand& left) {
             source::next_token();
             Operand high;
             const Position high_at = here();
-            expression(high);
-            normalize(high);
+            value_expression(high);
             if ((high.type & class_bits) != (left.type & class_bits)) type_mismatch(high_at);
             match_selector(left, high);
             emit_opcode(less);
@@ -746,16 +744,14 @@ void compile_iif(Operand& o) {
     jump_state.plain_jumps = true;
     source::expect_punctuation(tok::comma);
     Operand a;
-    expression(a);
-    normalize(a);
+    value_expression(a);
     character_to_string(a);
     const int32_t end = emit_jump(true, new_destination, op::JMP);
     place_target(otherwise, code_position());
     source::expect_punctuation(tok::comma);
     Operand b;
     const Position b_at = here();
-    expression(b);
-    normalize(b);
+    value_expression(b);
     character_to_string(b);
     place_target(end, code_position());
     source::expect_punctuation(tok::rparen);
@@ -953,11 +949,16 @@ uint32_t expression(Operand& result) {
     return result.type;
 }
 
+uint32_t value_expression(Operand& result) {
+    expression(result);
+    normalize(result);
+    return result.type;
+}
+
 uint32_t numeric_expression(Operand& result) {
     const Position at = here();
-    expression(result);
+    value_expression(result);
     if (!integer_class(result.type)) diagnostics::report(336, at, "numeric expression expected");
-    normalize(result);
     return result.type;
 }
 
@@ -1024,8 +1025,7 @@ uint32_t character_expression(Operand& result) {
 
 uint32_t string_or_numeric_expression(Operand& result) {
     const Position at = here();
-    expression(result);
-    normalize(result);
+    value_expression(result);
     character_to_string(result);
     if (!string_class(result.type) && !integer_class(result.type))
         diagnostics::report(345, at, "String or Numeric expression expected");

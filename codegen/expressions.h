@@ -50,6 +50,9 @@ inline const char* constant_bytes(const Operand& o) { return expression_state.te
 
 // ---- Entries -------------------------------------------------------------------------------------
 uint32_t expression(Operand& result);
+// An expression whose value is used as it is (an argument, an item, a selector, an iif value): a
+// value of `and`, `or` or `<> 0` is made 0 or 1 (see normalize).
+uint32_t value_expression(Operand& result);
 // Integer class, else "numeric expression expected".
 uint32_t numeric_expression(Operand& result);
 uint32_t numeric_expression();
