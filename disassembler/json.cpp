@@ -53,6 +53,7 @@ void binding(JsonWriter& j, const CodeNames& names, uint32_t value) {
     if (value < 256) {
         number_member(j, "command", value);
         name_member(j, "name", command_name(static_cast<int32_t>(value)));
+        if (command_assumed(static_cast<int32_t>(value))) boolean_member(j, "assumed", true);
     } else {
         number_member(j, "body", value - 256);
         name_member(j, "name", name_at(names, value - 256));
@@ -158,6 +159,7 @@ void write_instruction(JsonWriter& j, const inspect::MacroFile& file, const Code
     if (in.command) {
         number_member(j, "command", in.number);
         name_member(j, "name", command_name(in.number));
+        if (command_assumed(in.number)) boolean_member(j, "assumed", true);
         end_object(j);
         return;
     }

@@ -10,9 +10,15 @@ std::string_view command_name(int32_t number) {
     return row != nullptr ? std::string_view(row->name) : std::string_view();
 }
 
+bool command_assumed(int32_t number) {
+    const inspect::CommandRow* row = inspect::command_row(number);
+    return row != nullptr && !row->confirmed;
+}
+
 std::string command_text(int32_t number) {
     const std::string_view name = command_name(number);
-    return name.empty() ? "cmd " + std::to_string(number) : std::string(name);
+    if (name.empty()) return "cmd " + std::to_string(number);
+    return command_assumed(number) ? std::string(name) + " [assumed number]" : std::string(name);
 }
 
 }  // namespace qbx::disassembler

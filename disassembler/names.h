@@ -12,7 +12,10 @@ namespace qbx::disassembler {
 // a number that only a variant row has is named with its "+".
 std::string_view command_name(int32_t number);
 
-// The command's name, or "cmd N" when it has none.
+// True when the command has a name but its number is our assumption, not known to be the editor's.
+bool command_assumed(int32_t number);
+
+// The command's name, marked "[assumed number]" where it is assumed, or "cmd N" when it has none.
 std::string command_text(int32_t number);
 
 }  // namespace qbx::disassembler

@@ -23,30 +23,25 @@ namespace cmd = bytecode::command;
 // its width (in ACC), `str` the value and the base.
 constexpr int32_t sig_format_string[] = {2, 0, 0x28, 5, 0x12, 1};
 constexpr int32_t sig_format_integer[] = {2, 0, 0x12, 4, 0x12, 1};
-constexpr int32_t sig_str_base[] = {2, 0, 0x12, 4, 0x12, 3};
 
-// Numbers the compiler emits without a row of their own, and Str, whose row lists one argument only.
+// Numbers the compiler emits without a row of their own (the accessors' rows emit no number).
 constexpr CommandRow extra_rows[] = {
-    {"Abs", 0x12, 0, nullptr},
-    {"Write", 0, 0, nullptr},
-    {"WriteLine", 0, 0, nullptr},
-    {"QueryInt", 0x12, 0, nullptr},
-    {"QueryStr", 0x28, 255, nullptr},
-    {"SetInt", 0x12, 0, nullptr},
-    {"SetStr", 0x28, 255, nullptr},
-    {"ToggleInt", 0x12, 0, nullptr},
-    {"Str", 0x28, 255, sig_str_base},
-    {"FormatStrItem", 0, 0, sig_format_string},
-    {"FormatIntItem", 0, 0, sig_format_integer},
-    {"FormatField4", 0, 0, nullptr},
-    {"FormatField3", 0, 0, nullptr},
-    {"KeyName", 0x28, 255, nullptr},
-    {"ChrSet", 0x28, 32, nullptr},
+    {"Abs", 0x12, 0, nullptr, true},
+    {"Write", 0, 0, nullptr, true},
+    {"WriteLine", 0, 0, nullptr, true},
+    {"QueryInt", 0x12, 0, nullptr, true},
+    {"QueryStr", 0x28, 255, nullptr, true},
+    {"SetInt", 0x12, 0, nullptr, true},
+    {"SetStr", 0x28, 255, nullptr, true},
+    {"ToggleInt", 0x12, 0, nullptr, true},
+    {"FormatStrItem", 0, 0, sig_format_string, true},
+    {"FormatIntItem", 0, 0, sig_format_integer, true},
+    {"FormatField4", 0, 0, nullptr, true},
+    {"FormatField3", 0, 0, nullptr, true},
 };
-constexpr int32_t extra_numbers[] = {cmd::abs, cmd::write,           cmd::write_line,      cmd::query_int,     cmd::query_str,
-                                     cmd::set_int,         cmd::set_str,         cmd::toggle_int,    cmd::str,
-                                     cmd::format_str_item, cmd::format_int_item, cmd::format_field4, cmd::format_field3,
-                                     cmd::key_name,        cmd::chr_set};
+constexpr int32_t extra_numbers[] = {cmd::abs,           cmd::write,           cmd::write_line,    cmd::query_int,
+                                     cmd::query_str,     cmd::set_int,         cmd::set_str,       cmd::toggle_int,
+                                     cmd::format_str_item, cmd::format_int_item, cmd::format_field4, cmd::format_field3};
 static_assert(std::size(extra_rows) == std::size(extra_numbers));
 
 // Every number a command byte pair can hold: prefixes 248..255 give up to (255 - 247) * 256 + 255.
@@ -68,7 +63,7 @@ constexpr Index make_index() {
         if (b.command <= 0 || b.command >= number_limit) continue;
         const auto n = static_cast<size_t>(b.command);
         if (index.present[n] && !(is_variant(index.rows[n].name) && !is_variant(b.name))) continue;
-        index.rows[n] = CommandRow{b.name, b.result_type, b.result_capacity, b.signature};
+        index.rows[n] = CommandRow{b.name, b.result_type, b.result_capacity, b.signature, b.confirmed};
         index.present[n] = true;
     }
     for (size_t i = 0; i < std::size(extra_rows); ++i) {
@@ -82,12 +77,9 @@ constexpr Index make_index() {
 constexpr Index index = make_index();
 
 constexpr std::string_view name_of(int32_t number) { return index.rows[static_cast<size_t>(number)].name; }
-static_assert(name_of(335) == "Message" && name_of(334) == "Warn" && name_of(778) == "Val" &&
-              name_of(774) == "SubStr" && name_of(782) == "LeftStr" && name_of(789) == "RightStr" &&
-              name_of(786) == "Pos" && name_of(784) == "Lower+" && name_of(803) == "Upper+" &&
-              name_of(801) == "Trim" && name_of(785) == "LTrim" && name_of(791) == "RTrim" &&
-              name_of(777) == "InsStr" && name_of(775) == "DelStr" && name_of(478) == "CmpiStr" &&
-              name_of(753) == "isDigit+" && name_of(cmd::str) == "Str");
+// Shared numbers go to the row without "+"; the compiler's own numbers keep their names.
+static_assert(name_of(593) == "FFisDir" && name_of(1056) == "lRead" && name_of(346) == "AbandonFile+" &&
+              name_of(cmd::str) == "Str" && name_of(cmd::key_name) == "KeyName" && name_of(cmd::chr_set) == "ChrSet");
 
 }  // namespace
 

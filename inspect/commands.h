@@ -14,6 +14,7 @@ struct CommandRow {
     uint32_t result_type = 0;      // 0 none, 0x11 boolean, 0x12 integer, 0x28 string
     uint8_t result_capacity = 0;   // of a string result
     const int32_t* signature = nullptr;  // {n, 0, then n pairs (type code, argument mode)}; nullptr: none
+    bool confirmed = false;        // the number is known to be the editor's own; false: assumed
 };
 
 // The row of command `number`, or nullptr when no command has that number.

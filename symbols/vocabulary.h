@@ -51,6 +51,7 @@ struct Builtin {
     uint8_t omittable;         // how many trailing arguments a call may leave out
     Signature signature;       // nullptr: no arguments
     const char* not_supported; // when present, every call is refused with this text
+    bool confirmed;            // the command number is the editor's own; false: assumed by us
 };
 
 namespace access {

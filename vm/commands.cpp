@@ -2,6 +2,8 @@
 // results where the compiled code expects them.
 #include "vm/commands.h"
 
+#include <string_view>
+
 #include "bytecode/opcodes.h"
 #include "vm/format_items.h"
 #include "vm/string_rules.h"
@@ -16,6 +18,7 @@ constexpr int32_t may_be_empty = 0x8000;
 constexpr int32_t fresh_copy = 0x4000;
 // From this number on a command leaves a string result in ACC instead of filling a temporary.
 constexpr int32_t result_in_acc = 1024;
+constexpr uint32_t string_class = 0x20;  // the type bit of strings, by value or by reference
 
 Value take_pending(Machine& m, bool want_string, const char* name) {
     if (m.pending.empty()) throw Fault{std::string("missing argument of '") + name + "'"};
@@ -28,52 +31,63 @@ Value take_pending(Machine& m, bool want_string, const char* name) {
 Value integer(int32_t v) { return Value{false, v, {}}; }
 Value text(std::string s) { return Value{true, 0, std::move(s)}; }
 
-int32_t character(const Value& v) { return v.number & 0xFF; }
+// The character a one-character test looks at: the first of a string (0 for an empty one), or the
+// low byte of a number.
+int32_t character(const Value& v) {
+    if (!v.is_string) return v.number & 0xFF;
+    return v.text.empty() ? 0 : static_cast<unsigned char>(v.text[0]);
+}
 bool is_upper(int32_t c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(int32_t c) { return c >= 'a' && c <= 'z'; }
 bool is_digit(int32_t c) { return c >= '0' && c <= '9'; }
 bool is_hex(int32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// The commands of the switch in evaluate, besides those run_command handles itself.
-constexpr int32_t carried_out[] = {cmd::str, 778, 774, 782, 789, 786, 803, 784, 801, 785, 791,
-                                   777, 775, 478, 745, 747, 753, 755, 758, 763, 765};
+using Arguments = std::vector<Value>;
 
-bool available(int32_t number) {
-    for (int32_t n : carried_out)
-        if (n == number) return true;
-    return false;
+// A command the interpreter carries out: the name of its row, and what it makes of its arguments.
+struct Handler {
+    const char* name;
+    Value (*run)(const Arguments& a);
+};
+
+constexpr Handler handlers[] = {
+    {"Str", [](const Arguments& a) { return text(number_text(a[0].number, a[1].number)); }},
+    {"Val", [](const Arguments& a) { return integer(parse_number(a[0].text, a[1].number)); }},
+    {"SubStr", [](const Arguments& a) { return text(substring(a[0].text, a[1].number, a[2].number)); }},
+    {"LeftStr", [](const Arguments& a) { return text(left(a[0].text, a[1].number)); }},
+    {"RightStr", [](const Arguments& a) { return text(right(a[0].text, a[1].number)); }},
+    {"Pos", [](const Arguments& a) { return integer(position(a[0].text, a[1].text)); }},
+    {"Upper+", [](const Arguments& a) { return text(upper(a[0].text)); }},
+    {"Lower+", [](const Arguments& a) { return text(lower(a[0].text)); }},
+    {"Trim", [](const Arguments& a) { return text(trim_both(a[0].text)); }},
+    {"LTrim", [](const Arguments& a) { return text(trim_left(a[0].text)); }},
+    {"RTrim", [](const Arguments& a) { return text(trim_right(a[0].text)); }},
+    {"InsStr", [](const Arguments& a) { return text(insert(a[0].text, a[1].text, a[2].number)); }},
+    {"DelStr", [](const Arguments& a) { return text(erase(a[0].text, a[1].number, a[2].number)); }},
+    {"CmpiStr", [](const Arguments& a) { return integer(compare_folded(a[0].text, a[1].text)); }},
+    {"isAlpha+", [](const Arguments& a) { return integer(is_upper(character(a[0])) || is_lower(character(a[0]))); }},
+    {"isAlphaNum+",
+     [](const Arguments& a) {
+         const int32_t c = character(a[0]);
+         return integer(is_upper(c) || is_lower(c) || is_digit(c));
+     }},
+    {"isDigit+", [](const Arguments& a) { return integer(is_digit(character(a[0]))); }},
+    {"isHexDigit+", [](const Arguments& a) { return integer(is_hex(character(a[0]))); }},
+    {"isLower+", [](const Arguments& a) { return integer(is_lower(character(a[0]))); }},
+    {"isUpper+", [](const Arguments& a) { return integer(is_upper(character(a[0]))); }},
+    {"isWhite+", [](const Arguments& a) { return integer(character(a[0]) == ' ' || character(a[0]) == '\t'); }},
+};
+
+const Handler* handler_of(const CommandRow& row) {
+    for (const Handler& h : handlers)
+        if (std::string_view(h.name) == row.name) return &h;
+    return nullptr;
 }
 
-// The result of command `number`, one of carried_out, from its arguments.
-void evaluate(int32_t number, const std::vector<Value>& a, Value& r) {
-    switch (number) {
-    case cmd::str: r = text(number_text(a[0].number, a[1].number)); return;
-    case 778: r = integer(parse_number(a[0].text, a[1].number)); return;                   // Val
-    case 774: r = text(substring(a[0].text, a[1].number, a[2].number)); return;           // SubStr
-    case 782: r = text(left(a[0].text, a[1].number)); return;                             // LeftStr
-    case 789: r = text(right(a[0].text, a[1].number)); return;                            // RightStr
-    case 786: r = integer(position(a[0].text, a[1].text)); return;                         // Pos
-    case 803: r = text(upper(a[0].text)); return;                                         // Upper+
-    case 784: r = text(lower(a[0].text)); return;                                         // Lower+
-    case 801: r = text(trim_both(a[0].text)); return;                                     // Trim
-    case 785: r = text(trim_left(a[0].text)); return;                                     // LTrim
-    case 791: r = text(trim_right(a[0].text)); return;                                    // RTrim
-    case 777: r = text(insert(a[0].text, a[1].text, a[2].number)); return;                // InsStr
-    case 775: r = text(erase(a[0].text, a[1].number, a[2].number)); return;               // DelStr
-    case 478: r = integer(compare_folded(a[0].text, a[1].text)); return;                   // CmpiStr
-    case 745: r = integer(is_upper(character(a[0])) || is_lower(character(a[0]))); return; // isAlpha+
-    case 747: {                                                                                // isAlphaNum+
-        const int32_t c = character(a[0]);
-        r = integer(is_upper(c) || is_lower(c) || is_digit(c));
-        return;
-    }
-    case 753: r = integer(is_digit(character(a[0]))); return;                              // isDigit+
-    case 755: r = integer(is_hex(character(a[0]))); return;                                // isHexDigit+
-    case 758: r = integer(is_lower(character(a[0]))); return;                              // isLower+
-    case 763: r = integer(is_upper(character(a[0]))); return;                              // isUpper+
-    case 765: r = integer(character(a[0]) == ' ' || character(a[0]) == '\t'); return;     // isWhite+
-    default: return;
-    }
+// A value taken from ACC or the evaluation stack: a string argument is passed as its address.
+Value word_argument(Machine& m, int32_t word, uint32_t type) {
+    if ((type & string_class) == 0) return integer(word);
+    return text(read_string(m, static_cast<uint32_t>(word)));
 }
 
 }  // namespace
@@ -83,6 +97,7 @@ std::vector<Value> take_arguments(Machine& m, const CommandRow& row) {
     const int32_t count = row.signature[0];
     std::vector<Value> args(static_cast<size_t>(count));
     for (int32_t i = count - 1; i >= 0; --i) {
+        const auto type = static_cast<uint32_t>(row.signature[2 + 2 * i]);
         const int32_t mode = row.signature[3 + 2 * i] & ~may_be_empty;
         Value& v = args[static_cast<size_t>(i)];
         if ((mode & fresh_copy) != 0) {
@@ -90,7 +105,7 @@ std::vector<Value> take_arguments(Machine& m, const CommandRow& row) {
             continue;
         }
         switch (mode) {
-        case 1: v = integer(m.acc); break;
+        case 1: v = word_argument(m, m.acc, type); break;
         case 2:
         case 3:
         case 4:
@@ -100,10 +115,10 @@ std::vector<Value> take_arguments(Machine& m, const CommandRow& row) {
         case 7:
         case 8:
         case 14:
-        case 15: v = integer(pop(m)); break;
+        case 15: v = word_argument(m, pop(m), type); break;
         case 16: {
             pop(m);  // the capacity, on top of the address
-            v = integer(pop(m));
+            v = word_argument(m, pop(m), type);
             break;
         }
         default: throw Fault{std::string("argument of '") + row.name + "' passed in a way the interpreter lacks"};
@@ -130,10 +145,9 @@ void run_command(Machine& m, int32_t number) {
         format_item(m, *row, number == cmd::format_str_item);
         return;
     }
-    if (!available(number)) throw Fault{"'" + std::string(row->name) + "' is not available in the interpreter"};
-    const std::vector<Value> args = take_arguments(m, *row);
-    Value result;
-    evaluate(number, args, result);
+    const Handler* handler = handler_of(*row);
+    if (handler == nullptr) throw Fault{"'" + std::string(row->name) + "' is not available in the interpreter"};
+    const Value result = handler->run(take_arguments(m, *row));
     if (row->result_type == type::string) {
         if (number >= result_in_acc) {
             m.acc = static_cast<int32_t>(scratch_string(m, result.text));

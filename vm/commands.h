@@ -11,22 +11,23 @@
 // all 32; PUSHSTR a copy of the string at ACC; PUSHBUF and PUSHCSTR copy it into the frame temporary
 // their operands name (cut to its capacity) and pass that copy.
 //
-// Carried out:
-//   Write 274          appends the string at ACC to the current output line
-//   WriteLine 275      ends the current output line
-//   Message 335, Warn 334   the string at ACC as a line of its own (a line begun by Write is ended first)
+// Carried out, by the name of the command's row (its number and argument list come from the table):
+//   Write              appends the string at ACC to the current output line
+//   WriteLine          ends the current output line
+//   Message, Warn      the string at ACC as a line of its own (a line begun by Write is ended first)
 //   format items       see format_items.h
-//   Str 780 (value, base)   number_text of string_rules.h; base 0 gives 10
-//   Val 778 (s, base)  parse_number; an omitted base is passed as 0, which gives 10
-//   SubStr 774 (s, start, length)   substring; an omitted length is passed as 255
-//   LeftStr 782, RightStr 789 (s, n)   left, right
-//   Pos 786 (needle, haystack)   position
-//   Upper 803, Lower 784 (s)   upper, lower (the variants with an argument)
-//   Trim 801, LTrim 785, RTrim 791 (s)   trim_both, trim_left, trim_right
-//   InsStr 777 (what, into, at), DelStr 775 (s, start, count)   insert, erase
-//   CmpiStr 478 (a, b)   compare_folded: -1, 0, 1
-//   isAlpha+ 745, isAlphaNum+ 747, isDigit+ 753, isHexDigit+ 755, isLower+ 758, isUpper+ 763,
-//   isWhite+ 765 (the character in ACC)   1 or 0, ASCII; white is blank or tab
+//   Str (value, base)  number_text of string_rules.h; base 0 gives 10
+//   Val (s, base)      parse_number; an omitted base is passed as 0, which gives 10
+//   SubStr (s, start, length)   substring; an omitted length is passed as 255
+//   LeftStr, RightStr (s, n)    left, right
+//   Pos (needle, haystack)      position
+//   Upper+, Lower+ (s)          upper, lower (the variants with an argument)
+//   Trim, LTrim, RTrim (s)      trim_both, trim_left, trim_right
+//   InsStr (what, into, at), DelStr (s, start, count)   insert, erase
+//   CmpiStr (a, b)     compare_folded: -1, 0, 1
+//   isAlpha+, isAlphaNum+, isDigit+, isHexDigit+, isLower+, isUpper+, isWhite+ (a string's first
+//                      character, or a character code)   1 or 0, ASCII; white is blank or tab
+// A string argument passed as an address (in ACC or on the evaluation stack) is read at that address.
 // Any other command stops the run with "'NAME' is not available in the interpreter".
 #pragma once
 

@@ -55,20 +55,20 @@ const Bytes frame_one_temporary = {FRAME, 0x01, 0x01};
 const Bytes first_temporary = {LDADDRL, 0xFF, 0xFE};
 
 TEST_F(Calls, RepeatCountsAreUnrolledWhenThatIsShorter) {
-    // Left is command 44, repeatable. The loop form is the count, PUSH, the command and LOOPB back
+    // Left is command 1, repeatable. The loop form is the count, PUSH, the command and LOOPB back
     // onto the command (-2); it is replaced when count commands take fewer bytes than it does.
     const Case cases[] = {
-        {"", "  Left()", {}, {44}},
-        {"", "  Left(3)", {}, {44, 44, 44}},
-        {"", "  Left(5)", {}, {44, 44, 44, 44, 44}},
+        {"", "  Left()", {}, {1}},
+        {"", "  Left(3)", {}, {1, 1, 1}},
+        {"", "  Left(5)", {}, {1, 1, 1, 1, 1}},
         // Six commands are no shorter than the six bytes of the loop.
-        {"", "  Left(6)", {}, {LDLITINTB, 6, PUSH, 44, LOOPB, 0xFE}},
+        {"", "  Left(6)", {}, {LDLITINTB, 6, PUSH, 1, LOOPB, 0xFE}},
         {"", "  Left(0)", {}, {}},
         // 300 is beyond what is ever unrolled.
-        {"", "  Left(300)", {}, {LDLITINT, 0x2C, 0x01, PUSH, 44, LOOPB, 0xFE}},
+        {"", "  Left(300)", {}, {LDLITINT, 0x2C, 0x01, PUSH, 1, LOOPB, 0xFE}},
         // A count known only at run time is tested first: JZS skips the loop for 0 and lands on
         // the RET five bytes after its displacement byte.
-        {"integer n = 2\n", "  Left(n)", {2, 0, 0, 0}, {LDINTGB, 0, JZS, 5, PUSH, 44, LOOPB, 0xFE}},
+        {"integer n = 2\n", "  Left(n)", {2, 0, 0, 0}, {LDINTGB, 0, JZS, 5, PUSH, 1, LOOPB, 0xFE}},
     };
     for (const Case& k : cases) check(k);
 }
@@ -89,9 +89,9 @@ TEST_F(Calls, OmittedAndEmptyArgumentsTakeTheirDefaults) {
          {LDADDRG, 0, 0, PUSHLONG, LDLITINTB, 4, PUSHINT, LDLITINT0, PUSHLONG, LDLITINT0, PUSHLONG, 252, 89}},
         // AbandonEditor (291) may leave out its 16-bit integer: 0.
         {"", "  AbandonEditor()", {}, {LDLITINT0, PUSHINT, 248, 35}},
-        // VGotoXY (1221): two 16-bit integers that may be left empty, which passes -1.
-        {"", "  VGotoXY(, 5)", {}, {LDLITINT, 0xFF, 0xFF, PUSHINT, LDLITINTB, 5, PUSHINT, 251, 197}},
-        {"", "  VGotoXY(5, )", {}, {LDLITINTB, 5, PUSHINT, LDLITINT, 0xFF, 0xFF, PUSHINT, 251, 197}},
+        // VGotoXY (266): two 16-bit integers that may be left empty, which passes -1.
+        {"", "  VGotoXY(, 5)", {}, {LDLITINT, 0xFF, 0xFF, PUSHINT, LDLITINTB, 5, PUSHINT, 248, 10}},
+        {"", "  VGotoXY(5, )", {}, {LDLITINTB, 5, PUSHINT, LDLITINT, 0xFF, 0xFF, PUSHINT, 248, 10}},
         // SubStr (774) without its length passes 255; its string result goes to a temporary pushed
         // first, which a command below 1024 fills itself.
         {"string s[4] = \"ab\"\n", "  SubStr(s, 2)", {2, 0, 'a', 'b', 0, 0},
@@ -111,8 +111,8 @@ TEST_F(Calls, PassingModesVariantsAndStringResults) {
         {"", "  isAutoLoaded()", {}, {252, 103}},
         {"", "  isAutoLoaded(\"ab\")", {},
          join({frame_one_temporary, {LDLITSTR, 2, 0, 'a', 'b', PUSHBUF, 0xFF, 0xFE, 0xFF, 252, 104}})},
-        // GetHomePath (1083) leaves its string in ACC, copied into the pushed temporary by STSTR.
-        {"", "  GetHomePath()", {}, join({frame_one_temporary, first_temporary, {PUSH, 251, 59, STSTR, 255}})},
+        // GetMarkedText (1034) leaves its string in ACC, copied into the pushed temporary by STSTR.
+        {"", "  GetMarkedText()", {}, join({frame_one_temporary, first_temporary, {PUSH, 251, 10, STSTR, 255}})},
         // VersionStr (994) fills its own temporary of 23 characters (25 bytes of frame).
         {"", "  VersionStr()", {}, {FRAME, 25, 0, LDADDRL, 0xE7, 0xFF, PUSH, 250, 226}},
         // SetMenuBar (953) takes a menu or an integer variable; the variable's value is passed as
@@ -160,12 +160,12 @@ TEST_F(Calls, ProcCallsReferToTheirTargetDirectlyOrThroughTheGlobalTable) {
 }
 
 TEST_F(Calls, AProcPassedAsAnArgumentAlwaysGoesThroughTheTable) {
-    // HookDisplay (354) takes a proc's code offset as LDLITINT and passes it as 16 bits.
-    const Bytes code = code_of("proc A()\nend\nproc P()\n  HookDisplay(A)\nend\n");
-    EXPECT_EQ(code, (Bytes{RET, LDLITINT, 0, 0, PUSHINT, 248, 98, RET}));
+    // Hook (352) takes an integer and a proc's code offset as LDLITINT, both passed as 16 bits.
+    const Bytes code = code_of("proc A()\nend\nproc P()\n  Hook(2, A)\nend\n");
+    EXPECT_EQ(code, (Bytes{RET, LDLITINTB, 2, PUSHINT, LDLITINT, 0, 0, PUSHINT, 248, 96, RET}));
     const codegen::FixupTable& global = codegen::jump_state.global;
     ASSERT_EQ(global.used, 1);
-    EXPECT_EQ(global.entries[0].origin, 2);
+    EXPECT_EQ(global.entries[0].origin, 5);
     EXPECT_EQ(global.entries[0].destination, 0);
 }
 
@@ -256,10 +256,11 @@ TEST_F(Calls, ConfigurationVariablesAtRunTime) {
         {"", "  Query(break)", {}, {CFGGETINT, 179}},
         {"", "  Query(DefaultExt)", {}, {CFGGETSTR, 15}},
         {"", "  Set(DefaultExt, \"cpp\")", {}, {LDLITSTR, 3, 0, 'c', 'p', 'p', CFGSETSTR, 15}},
-        // As the argument of AddTrailingSlash (1030) the string is copied into a second temporary.
+        // As the argument of AddTrailingSlash (862) the string is copied into a second temporary,
+        // then passed in a fresh buffer of 255 (a third); the command fills the first itself.
         {"", "  AddTrailingSlash(Query(DefaultExt))", {},
-         join({{FRAME, 0x02, 0x02}, first_temporary,
-               {PUSH, LDADDRL, 0xFE, 0xFD, PUSH, CFGGETSTR, 15, STSTR, 255, PUSHSTR, 251, 6, STSTR, 255}})},
+         join({{FRAME, 0x03, 0x03}, first_temporary,
+               {PUSH, LDADDRL, 0xFE, 0xFD, PUSH, CFGGETSTR, 15, STSTR, 255, PUSHBUF, 0xFD, 0xFC, 0xFF, 250, 94}})},
     };
     for (const Case& k : cases) check(k);
 }

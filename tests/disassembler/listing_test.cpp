@@ -19,6 +19,7 @@
 #include "disassembler/sources.h"
 #include "disassembler/text.h"
 #include "inspect/decoder.h"
+#include "symbols/vocabulary.h"
 #include "tests/support/compile_fixture.h"
 
 namespace qbx::test {
@@ -387,7 +388,7 @@ TEST(Strings, HexadecimalNumbersHaveAtLeastTheirDigits) {
 
 TEST(CommandNames, ByNumberFromTheBuiltinTableAndTheCompilersOwn) {
     const std::pair<int32_t, const char*> cases[] = {
-        {44, "Left"},            // one byte
+        {1, "Left"},             // one byte
         {335, "Message"},        // prefix 248
         {329, "AbandonFile"},    // without arguments
         {346, "AbandonFile+"},   // its variant, the only row with that number
@@ -403,6 +404,13 @@ TEST(CommandNames, ByNumberFromTheBuiltinTableAndTheCompilersOwn) {
     for (const auto& [number, name] : cases) EXPECT_EQ(dis::command_name(number), name) << number;
     EXPECT_EQ(dis::command_text(108), "cmd 108");
     EXPECT_EQ(dis::command_text(335), "Message");
+    // A number the editor's compiled macros never showed is marked as ours.
+    EXPECT_EQ(dis::command_text(1), "Left");
+    EXPECT_FALSE(dis::command_assumed(1));
+    symbols::build_vocabulary_indexes();
+    const int32_t assumed = symbols::find_builtin("LeftStr")->command;
+    EXPECT_TRUE(dis::command_assumed(assumed));
+    EXPECT_EQ(dis::command_text(assumed), "LeftStr [assumed number]");
 }
 
 // ---- Source files ---------------------------------------------------------------------------------------

@@ -66,7 +66,7 @@ TEST_F(Decoder, ReadsBackEveryPartOfAStandAloneFile) {
     EXPECT_FALSE(m.key_tables[0].keydef);
     ASSERT_EQ(m.key_tables[0].bindings.size(), 1u);
     EXPECT_EQ(m.key_tables[0].bindings[0].first, 0x61);
-    EXPECT_EQ(m.key_tables[0].bindings[0].value, 101u);
+    EXPECT_EQ(m.key_tables[0].bindings[0].value, 3u);  // Up
 
     bool pub = false, main_entry = false;
     for (const inspect::Public& p : m.publics) {

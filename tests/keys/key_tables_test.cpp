@@ -25,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 using namespace codegen::op;
 
 // Command numbers of the builtins the sources use.
-constexpr uint8_t Up = 101, Down = 23, Left = 44, BegLine = 2, EndLine = 26;
+constexpr uint8_t Up = 3, Down = 4, Left = 1, BegLine = 9, EndLine = 10;
 
 // A list body: label length (NUL included), label, count, the key codes, then the values.
 Bytes list(const std::string& label, std::initializer_list<std::pair<uint16_t, uint32_t>> keys) {

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 using namespace codegen::op;
 
 // Command numbers of the builtins the sources use.
-constexpr uint8_t Up = 101, Down = 23;
+constexpr uint8_t Up = 3, Down = 4;
 
 class Menus : public CompileTest {
 protected:

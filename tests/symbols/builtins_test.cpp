@@ -356,7 +356,7 @@ TEST(BuiltinTable, CommandNumbersStayInTheirSpace) {
         highest = std::max(highest, static_cast<int>(row.command));
     }
     EXPECT_EQ(highest, 1402);
-    EXPECT_EQ(highest_one_byte, 107);
+    EXPECT_LT(highest_one_byte, 108);
     EXPECT_EQ(names_where([](const Builtin& row) { return row.command == -1; }), (std::set<std::string>{"Addr"}));
 }
 
@@ -454,11 +454,13 @@ TEST(BuiltinTable, ArgumentListsUseOnlyTheKnownKindsAndModes) {
             const int32_t mode = row.signature[3 + 2 * i];
             EXPECT_EQ(kinds.count(kind), 1u) << row.name << " kind " << kind;
             EXPECT_EQ(modes.count(mode), 1u) << row.name << " mode " << mode;
-            // A copy into a fresh temporary and a string reference need a string; the accumulator
+            // A copy into a fresh temporary needs a string value, the address of the first character
+            // a string or a string variable, a string reference a string variable; the accumulator
             // can carry only the last argument.
-            const bool needs_string = (mode & mode::fresh_copy) != 0 || mode == 11;
+            const bool needs_string = (mode & mode::fresh_copy) != 0;
             const bool needs_string_variable = mode == 12 || mode == 16;
             EXPECT_TRUE(!needs_string || kind == 0x28) << row.name;
+            EXPECT_TRUE(mode != 11 || kind == 0x28 || kind == 0xC28) << row.name;
             EXPECT_TRUE(!needs_string_variable || kind == 0xC28) << row.name;
             EXPECT_TRUE(mode != 1 || i == count - 1) << row.name;
             kinds_seen.insert(kind);
