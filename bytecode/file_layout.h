@@ -51,7 +51,9 @@ constexpr int32_t publics_head_size = 4;
 constexpr int32_t publics_limit = 8000;
 namespace public_record {
 constexpr int32_t length = 0, code_offset = 2, kind = 4, name_length = 13, name = 14;
+constexpr int32_t counted_from = 2;  // the length word counts the bytes after itself
 }
+constexpr uint16_t absent_offset16 = 0xFFFF;  // a 16-bit code offset of a body never defined
 namespace public_kind {
 constexpr uint8_t plain = 0, main_entry = 1, protected_entry = 2;
 }

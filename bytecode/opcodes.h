@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "bytecode/commands.h"
+
 namespace qbx::bytecode {
 
 namespace op {
@@ -42,14 +44,6 @@ constexpr int32_t first_prefix = 248;
 static_assert(op::JMPS == op::JMP + 3 && op::JNZS == op::JNZ + 3 && op::JZS == op::JZ + 3);
 static_assert(op::JNZ == op::JMP + 1 && op::JZ == op::JMP + 2);
 static_assert(op::first_prefix == op::command_prefix_base + 1);
-
-namespace command {
-// Command numbers the compiler emits on its own, besides those taken from the builtin table.
-constexpr int32_t none = -1, abs = 217, write = 274, write_line = 275, query_int = 768, query_str = 769,
-                  set_int = 770, set_str = 771, toggle_int = 772, str = 780, format_str_item = 787,
-                  format_int_item = 788, format_field4 = 799, format_field3 = 800, key_name = 833,
-                  chr_set = 854;
-}  // namespace command
 
 // What follows an opcode byte.
 enum class Operands : uint8_t {

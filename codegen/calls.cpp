@@ -28,12 +28,15 @@ using diagnostics::format;
 using source::token;
 using symbols::Symbol;
 
+namespace pass = bytecode::pass;
+
 constexpr int32_t string_temporary = 255;  // capacity of the temporaries of joined and returned strings
-constexpr int32_t stored_result_command = 1024;  // string commands from here on leave the result in ACC
-constexpr int32_t pass_32_bits = 4;
-constexpr int32_t dll_integer_item = 18;  // the type words that mode 10 passes after a variable's address
-constexpr int32_t dll_string_item = 40;
-constexpr int32_t capacity_mask = 0x3FFF;  // a buffered argument's capacity, below the mode flags
+constexpr int32_t stored_result_command = command::result_in_acc;
+constexpr int32_t pass_32_bits = pass::long_value;
+// The type words that a dll variable passes after its address.
+constexpr int32_t dll_integer_item = static_cast<int32_t>(bytecode::type_code::integer);
+constexpr int32_t dll_string_item = static_cast<int32_t>(bytecode::type_code::string);
+constexpr int32_t capacity_mask = pass::capacity_mask;  // a buffered argument's capacity, below the mode flags
 constexpr int32_t literal_low = -32768, literal_high = 32767;
 constexpr uint32_t proc_name_bit = 0x40;  // the type bit of a proc-name parameter
 
@@ -264,30 +267,30 @@ void apply_mode(int32_t mode, const Argument& a) {
         return;
     }
     switch (mode & ~symbols::mode::may_be_empty) {
-        case 1:
+        case pass::accumulator:
             break;
-        case 2:
+        case pass::byte:
             emit_opcode(op::PUSHBYTE);
             break;
-        case 3:
+        case pass::word:
             emit_opcode(op::PUSHINT);
             break;
-        case 4:
+        case pass::long_value:
             emit_opcode(op::PUSHLONG);
             break;
-        case 5:
+        case pass::string_value:
             emit_opcode(op::PUSHSTR);
             break;
-        case 6:
+        case pass::c_string:
             pass_in_temporary(op::PUSHCSTR, string_temporary);
             break;
-        case 7:
-        case 8:
-        case 14:
-        case 15:
+        case pass::push:
+        case pass::push_string:
+        case pass::push_var_integer:
+        case pass::push_string_param:
             emit_push();
             break;
-        case 10:
+        case pass::dll_variable:
             if ((a.type & type::string_class) != 0) {
                 emit_string_reference(a);
                 emit_word_literal(dll_string_item);
@@ -299,20 +302,20 @@ void apply_mode(int32_t mode, const Argument& a) {
             }
             emit_opcode(op::PUSHLONG);
             break;
-        case 11:
+        case pass::first_character:
             emit_opcode(op::INC);
             emit_opcode(op::INC);
             emit_opcode(op::PUSHLONG);
             break;
-        case 12:
+        case pass::string_reference:
             emit_string_reference(a);
             break;
-        case 13:
+        case pass::dll_string_reference:
             emit_opcode(op::INC);
             emit_opcode(op::INC);
             emit_string_reference(a);
             break;
-        case 16:
+        case pass::address_and_capacity:
             emit_push();
             emit_capacity(a);
             emit_push();

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "bytecode/opcodes.h"
+#include "bytecode/data_blocks.h"
+#include "bytecode/file_layout.h"
 
 namespace qbx::disassembler {
 
 namespace {
 
-constexpr uint16_t undefined = 0xFFFF;  // a public's offset when its proc was never defined
+constexpr uint16_t undefined = bytecode::absent_offset16;  // a public's offset when its proc was never defined
 
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -30,9 +32,10 @@ void enter(CodeNames& names, int64_t offset) {
     if (offset >= 0) names.entries.insert(static_cast<uint32_t>(offset));
 }
 
-// A binding value below 256 is a command; above, a body's offset plus 256.
+// A binding value below the body base is a command; from it on, a body's offset plus the base.
 void enter_binding(CodeNames& names, uint32_t value) {
-    if (value >= 256) names.entries.insert(value - 256);
+    constexpr uint32_t base = bytecode::body_base;
+    if (value >= base) names.entries.insert(value - base);
 }
 
 // Whether the block continues the body before it: code that only jumps lead to.

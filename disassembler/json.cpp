@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "bytecode/opcodes.h"
+#include "bytecode/data_blocks.h"
+#include "bytecode/file_layout.h"
 #include "disassembler/descriptions.h"
 #include "disassembler/json_writer.h"
 #include "disassembler/names.h"
@@ -46,17 +48,18 @@ std::string hex_bytes(const std::vector<uint8_t>& code, uint32_t from, uint32_t 
     return text;
 }
 
-// What a key or menu item runs: a command below 256, else a body at the value less 256.
+// What a key or menu item runs: a command below the body base, else a body at the value less the base.
 void binding(JsonWriter& j, const CodeNames& names, uint32_t value) {
+    constexpr uint32_t base = bytecode::body_base;
     begin_object(j, true);
     number_member(j, "value", value);
-    if (value < 256) {
+    if (value < base) {
         number_member(j, "command", value);
         name_member(j, "name", command_name(static_cast<int32_t>(value)));
         if (command_assumed(static_cast<int32_t>(value))) boolean_member(j, "assumed", true);
     } else {
-        number_member(j, "body", value - 256);
-        name_member(j, "name", name_at(names, value - 256));
+        number_member(j, "body", value - base);
+        name_member(j, "name", name_at(names, value - base));
     }
     end_object(j);
 }
@@ -145,7 +148,7 @@ void write_publics(JsonWriter& j, const inspect::MacroFile& file) {
     for (const inspect::Public& p : file.publics) {
         begin_object(j, true);
         string_member(j, "kind", identifier(public_kind_name(p.kind)));
-        offset_member(j, "offset", p.code_offset == 0xFFFF ? -1 : int64_t{p.code_offset});
+        offset_member(j, "offset", p.code_offset == bytecode::absent_offset16 ? -1 : int64_t{p.code_offset});
         string_member(j, "name", p.name);
         end_object(j);
     }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bytecode/opcodes.h"
+#include "bytecode/data_blocks.h"
+#include "bytecode/file_layout.h"
 #include "disassembler/descriptions.h"
 #include "disassembler/names.h"
 #include "disassembler/text.h"
@@ -60,10 +62,11 @@ std::string code_reference(const CodeNames& names, uint32_t offset) {
     return text;
 }
 
-// What a key or a menu item runs: a command, or a body given by its offset plus 256.
+// What a key or a menu item runs: a command, or a body given by its offset plus the body base.
 std::string binding_text(const CodeNames& names, uint32_t value) {
-    if (value < 256) return command_text(static_cast<int32_t>(value));
-    return "body at " + code_reference(names, value - 256);
+    constexpr uint32_t base = bytecode::body_base;
+    if (value < base) return command_text(static_cast<int32_t>(value));
+    return "body at " + code_reference(names, value - base);
 }
 
 // ---- The parts before the code ------------------------------------------------------------------
@@ -131,7 +134,7 @@ void write_publics(Writer& w) {
     for (const inspect::Public& p : w.file.publics) {
         std::string text = "  " + public_kind_name(p.kind);
         pad(text, 13);
-        std::string offset = p.code_offset == 0xFFFF ? std::string("undefined") : hex(p.code_offset);
+        std::string offset = p.code_offset == bytecode::absent_offset16 ? std::string("undefined") : hex(p.code_offset);
         pad(offset, 9);
         line(w, text + offset + "  " + p.name);
     }

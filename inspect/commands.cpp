@@ -21,19 +21,23 @@ namespace cmd = bytecode::command;
 
 // The arguments the compiler passes to the commands it emits on its own: a format item its value and
 // its width (in ACC), `str` the value and the base.
-constexpr int32_t sig_format_string[] = {2, 0, 0x28, 5, 0x12, 1};
-constexpr int32_t sig_format_integer[] = {2, 0, 0x12, 4, 0x12, 1};
+namespace pass = bytecode::pass;
+namespace type_code = bytecode::type_code;
+constexpr auto integer = static_cast<int32_t>(type_code::integer), string = static_cast<int32_t>(type_code::string);
+constexpr int32_t sig_format_string[] = {2, 0, string, pass::string_value, integer, pass::accumulator};
+constexpr int32_t sig_format_integer[] = {2, 0, integer, pass::long_value, integer, pass::accumulator};
+constexpr uint8_t string_capacity = 255;
 
 // Numbers the compiler emits without a row of their own (the accessors' rows emit no number).
 constexpr CommandRow extra_rows[] = {
-    {"Abs", 0x12, 0, nullptr, true},
+    {"Abs", type_code::integer, 0, nullptr, true},
     {"Write", 0, 0, nullptr, true},
     {"WriteLine", 0, 0, nullptr, true},
-    {"QueryInt", 0x12, 0, nullptr, true},
-    {"QueryStr", 0x28, 255, nullptr, true},
-    {"SetInt", 0x12, 0, nullptr, true},
-    {"SetStr", 0x28, 255, nullptr, true},
-    {"ToggleInt", 0x12, 0, nullptr, true},
+    {"QueryInt", type_code::integer, 0, nullptr, true},
+    {"QueryStr", type_code::string, string_capacity, nullptr, true},
+    {"SetInt", type_code::integer, 0, nullptr, true},
+    {"SetStr", type_code::string, string_capacity, nullptr, true},
+    {"ToggleInt", type_code::integer, 0, nullptr, true},
     {"FormatStrItem", 0, 0, sig_format_string, true},
     {"FormatIntItem", 0, 0, sig_format_integer, true},
     {"FormatField4", 0, 0, nullptr, true},

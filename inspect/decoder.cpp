@@ -3,11 +3,13 @@
 #include "inspect/decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "bytecode/byte_order.h"
+#include "bytecode/data_blocks.h"
 
 namespace qbx::inspect {
 
@@ -15,6 +17,13 @@ namespace {
 
 using bytecode::Operands;
 namespace op = bytecode::op;
+namespace key_table = bytecode::key_table;
+namespace menu_flag = bytecode::menu_flag;
+namespace menu_header = bytecode::menu_header;
+namespace menu_item = bytecode::menu_item;
+namespace item_flag = bytecode::item_flag;
+namespace packed_text = bytecode::packed_text;
+namespace debug_record = bytecode::debug_record;
 
 // What stops a decode: where and why. Thrown by the bounded readers, caught by decode().
 struct Failure {
@@ -90,12 +99,12 @@ void unpack_at(const Bytes& bytes, uint32_t at, PackedText& text) {
         while (static_cast<int>(s.size()) < length) {
             int code = n.read();
             int repeat = 1;
-            if (code == 15) {
-                repeat = n.read() + 2;
+            if (code == packed_text::run) {
+                repeat = n.read() + packed_text::shortest_run;
                 code = n.read();
-                if (code == 15) fail(bytes.base + n.start + n.next / 2, "a run of runs in packed text");
+                if (code == packed_text::run) fail(bytes.base + n.start + n.next / 2, "a run of runs in packed text");
             }
-            const int c = code == 14 ? n.byte() : table[code];
+            const int c = code == packed_text::escape ? n.byte() : table[code];
             if (static_cast<int>(s.size()) + repeat > length)
                 fail(bytes.base + n.start + n.next / 2, "a packed string runs past its length");
             s.append(static_cast<size_t>(repeat), static_cast<char>(c));
@@ -168,9 +177,9 @@ void read_key_list(const Bytes& body, uint32_t at, uint16_t prefix, std::vector<
     for (uint16_t i = 0; i < n; ++i) {
         const uint16_t code = body.u16(codes + 2u * i);
         const uint32_t value = body.u32(values + 4u * i);
-        if ((value & 0x80000000u) != 0) {
+        if ((value & key_table::sub_table_bit) != 0) {
             if (!top) fail(body.base + values + 4u * i, "a key sub-table inside a sub-table");
-            read_key_list(body, value & 0x7FFFFFFFu, code, out, false);
+            read_key_list(body, value & key_table::sub_table_mask, code, out, false);
         } else {
             out.push_back(top ? KeyBinding{code, 0, value} : KeyBinding{prefix, code, value});
         }
@@ -184,11 +193,14 @@ void read_key_tables(const Bytes& s, std::vector<KeyTable>& tables) {
         KeyTable t;
         t.offset = at;
         const uint16_t word = s.u16(at);
-        t.keydef = (word & 0x8000) != 0;
-        t.length = word & 0x7FFFu;
-        if (t.length < 4) fail(s.base + at, "a key table shorter than its head");
-        const Bytes body = s.part(at + 4, t.length - 4, "key table");
-        if (t.length > 4 && !(t.length == 8 && body.u32(0) == 0)) read_key_list(body, 0, 0, t.bindings, true);
+        t.keydef = (word & key_table::keydef_bit) != 0;
+        t.length = word & key_table::length_mask;
+        constexpr uint32_t head = key_table::head_size;
+        if (t.length < head) fail(s.base + at, "a key table shorter than its head");
+        const Bytes body = s.part(at + head, t.length - head, "key table");
+        // A table without keys holds one empty list: no label, no count (four zero bytes).
+        const bool empty = t.length == head + 4 && body.u32(0) == 0;
+        if (t.length > head && !empty) read_key_list(body, 0, 0, t.bindings, true);
         at += t.length;
         tables.push_back(std::move(t));
     }
@@ -206,10 +218,12 @@ void read_publics(const Bytes& s, std::vector<Public>& publics) {
         p.code_offset = s.u16(at + bytecode::public_record::code_offset);
         p.kind = s.u8(at + bytecode::public_record::kind);
         const uint8_t name = s.u8(at + bytecode::public_record::name_length);
-        if (record != name + 12u) fail(s.base + at, "a public record whose length does not fit its name");
+        constexpr uint32_t counted_from = bytecode::public_record::counted_from;
+        if (record != name + bytecode::public_record::name - counted_from)
+            fail(s.base + at, "a public record whose length does not fit its name");
         p.name = s.text(at + bytecode::public_record::name, name);
         publics.push_back(std::move(p));
-        at += record + 2u;
+        at += record + counted_from;
     }
     if (at != s.data.size()) fail(s.base + at, "the public records do not fill their section");
 }
@@ -238,6 +252,15 @@ int32_t hex_field(const std::string& record, size_t& at, size_t width, uint32_t 
     return static_cast<int32_t>(value);
 }
 
+// The hexadecimal fields of a record, in order; `at` moves past them, to the name where there is one.
+template <size_t N>
+std::array<int32_t, N> read_fields(const std::string& record, const debug_record::Field (&fields)[N], size_t& at,
+                                   uint32_t where) {
+    std::array<int32_t, N> values{};
+    for (size_t i = 0; i < N; ++i) values[i] = hex_field(record, at, fields[i].width, where);
+    return values;
+}
+
 void read_debug(const Bytes& f, uint32_t at, DebugInfo& d) {
     d.present = true;
     d.offset = at;
@@ -254,12 +277,8 @@ void read_debug(const Bytes& f, uint32_t at, DebugInfo& d) {
     }
     if (records.empty()) fail(at, "a debug section without its summary");
     size_t p = 0;
-    const std::string& summary = records[0].second;
-    const int32_t procs = hex_field(summary, p, 4, records[0].first);
-    hex_field(summary, p, 4, records[0].first);  // local declarations
-    hex_field(summary, p, 4, records[0].first);  // global declarations
-    const int32_t lines = hex_field(summary, p, 4, records[0].first);
-    const int32_t files = hex_field(summary, p, 4, records[0].first);
+    const auto [procs, local_count, global_count, lines, files] =
+        read_fields(records[0].second, debug_record::summary, p, records[0].first);
     if (procs < 0 || lines < 0 || files < 0 ||
         static_cast<size_t>(procs) + static_cast<size_t>(lines) + static_cast<size_t>(files) + 1 > records.size())
         fail(records[0].first, "the debug summary counts more records than there are");
@@ -267,25 +286,22 @@ void read_debug(const Bytes& f, uint32_t at, DebugInfo& d) {
     for (int32_t i = 0; i < files; ++i, ++r) {
         const auto& [where, text] = records[r];
         size_t q = 0;
-        DebugFile file;
-        file.number = hex_field(text, q, 4, where);
-        file.date = static_cast<uint32_t>(hex_field(text, q, 4, where));
-        file.time = static_cast<uint32_t>(hex_field(text, q, 4, where));
-        file.name = text.substr(q);
-        d.files.push_back(std::move(file));
+        const auto [number, date, time] = read_fields(text, debug_record::file, q, where);
+        d.files.push_back(DebugFile{number, static_cast<uint32_t>(date), static_cast<uint32_t>(time), text.substr(q)});
     }
     for (int32_t i = 0; i < procs; ++i, ++r) {
         const auto& [where, text] = records[r];
         size_t q = 0;
+        const auto fields = read_fields(text, debug_record::proc, q, where);
         DebugProc proc;
-        proc.file = hex_field(text, q, 2, where);
-        proc.sequence = hex_field(text, q, 4, where);
-        proc.address = hex_field(text, q, 4, where);
-        proc.end = hex_field(text, q, 4, where);
-        proc.variables = hex_field(text, q, 4, where);
-        proc.first_variable = hex_field(text, q, 4, where);
-        proc.type = hex_field(text, q, 4, where);
-        proc.kind = hex_field(text, q, 4, where);
+        proc.file = fields[0];
+        proc.sequence = fields[1];
+        proc.address = fields[2];
+        proc.end = fields[3];
+        proc.variables = fields[4];
+        proc.first_variable = fields[5];
+        proc.type = fields[6];
+        proc.kind = fields[7];
         proc.name = text.substr(q);
         d.procs.push_back(std::move(proc));
     }
@@ -293,23 +309,15 @@ void read_debug(const Bytes& f, uint32_t at, DebugInfo& d) {
     for (; r < first_line; ++r) {
         const auto& [where, text] = records[r];
         size_t q = 0;
-        DebugVariable v;
-        v.file = hex_field(text, q, 2, where);
-        v.address = hex_field(text, q, 8, where);
-        v.type = hex_field(text, q, 4, where);
-        v.size = hex_field(text, q, 4, where);
-        v.name = text.substr(q);
-        d.variables.push_back(std::move(v));
+        const auto [file, address, type, size] = read_fields(text, debug_record::variable, q, where);
+        d.variables.push_back(DebugVariable{file, address, type, size, text.substr(q)});
     }
     for (; r < records.size(); ++r) {
         const auto& [where, text] = records[r];
         size_t q = 0;
-        DebugLine line;
-        line.file = hex_field(text, q, 2, where);
-        line.offset = hex_field(text, q, 4, where);
-        line.line = hex_field(text, q, 4, where);
+        const auto [file, offset, line] = read_fields(text, debug_record::line, q, where);
         if (q != text.size()) fail(where, "a line record with more than its three fields");
-        d.lines.push_back(line);
+        d.lines.push_back(DebugLine{file, offset, line});
     }
 }
 
@@ -423,33 +431,33 @@ void key_hint(Walk& w, uint32_t at, uint32_t from) {
     w.data_blocks[at] = std::move(b);
 }
 
-// A binding value: a command below 256, or a body's offset plus 256.
+// A binding value: a command number, or a body's offset plus the body base.
 void binding(Walk& w, int64_t value, uint32_t from) {
-    if (value >= 256) w.enter(value - 256, from);
+    if (value >= bytecode::body_base) w.enter(value - bytecode::body_base, from);
 }
 
 void menu_block(Walk& w, uint32_t at, uint32_t from) {
     if (w.data_blocks.count(at) != 0) return;
     const Bytes& c = w.code;
     if (at >= c.data.size()) fail(c.base + from, "a menu outside the code");
-    if (c.u8(at) != 0xF7) fail(c.base + at, "a menu call that leads to no menu");
+    if (c.u8(at) != menu_header::marker) fail(c.base + at, "a menu call that leads to no menu");
     Block b;
     b.kind = BlockKind::menu;
     b.offset = at;
     Menu& m = b.menu;
-    m.flags = c.u16(at + 1);
-    const uint8_t count = c.u8(at + 3);
-    m.width = c.u8(at + 4);
-    uint32_t p = at + 10;
+    m.flags = c.u16(at + menu_header::flags);
+    const uint8_t count = c.u8(at + menu_header::items);
+    m.width = c.u8(at + menu_header::width);
+    uint32_t p = at + menu_header::size;
     const uint8_t name = c.u8(p);
     m.name = c.text(p + 1, name);
     p += 1u + name;
     const uint8_t title = c.u8(p);
     m.title = c.text(p + 1, title);
     p += 1u + title;
-    p += count;                               // quick keys
-    if ((m.flags & 0x0020) != 0) p += count;  // a menu bar's upper-case quick keys
-    if ((m.flags & 0x0002) != 0) {
+    p += count;                                           // quick keys
+    if ((m.flags & menu_flag::bar) != 0) p += count;      // a menu bar's upper-case quick keys
+    if ((m.flags & menu_flag::computed_history) != 0) {
         m.history = c.u16(p);
         w.enter(m.history, p);
         p += 2;
@@ -457,37 +465,37 @@ void menu_block(Walk& w, uint32_t at, uint32_t from) {
     for (uint8_t i = 0; i < count; ++i) {
         MenuItem item;
         item.flags = c.u32(p);
-        p += 4;
-        if ((item.flags & 0x10000000u) != 0) {
+        p += menu_item::flags_size;
+        if ((item.flags & item_flag::has_state) != 0) {
             item.state = c.u16(p);
             w.enter(item.state, p);
-            p += 2;
+            p += menu_item::state_size;
         }
-        p += 1;  // quick-key position
+        p += menu_item::quick_key_size;
         const uint8_t text = c.u8(p);
         item.text = c.text(p + 1, text);
         p += 1u + text;
-        if ((item.flags & 0x01000000u) != 0) {
+        if ((item.flags & item_flag::has_help) != 0) {
             const uint8_t help = c.u8(p);
             item.help = c.text(p + 1, help);
             p += 1u + help;
         }
-        if ((item.flags & 0x04000000u) != 0) {
+        if ((item.flags & item_flag::has_value) != 0) {
             item.value = c.u16(p);
             w.enter(item.value, p);
-            p += 3;
+            p += menu_item::value_size;
         }
-        if ((item.flags & 0x02000000u) != 0) {
+        if ((item.flags & item_flag::has_command) != 0) {
             item.binding = c.u16(p);
             binding(w, item.binding, p);
-            p += 2;
-            if ((m.flags & 0x0100) != 0) {
+            p += menu_item::binding_size;
+            if ((m.flags & menu_flag::key_hints) != 0) {
                 const uint16_t hint = c.u16(p);
-                if (hint != 0xFFFF) {
+                if (hint != bytecode::no_key_hint) {
                     item.key_hint = hint;
                     key_hint(w, hint, p);
                 }
-                p += 2;
+                p += menu_item::hint_size;
             }
         }
         m.items.push_back(std::move(item));
@@ -598,7 +606,7 @@ void find_referenced_bodies(Walk& w) {
 void read_code(const Bytes& code, MacroFile& m) {
     Walk w{code, std::vector<int32_t>(code.data.size(), -1), {}, {}, {}, {}, false, {}};
     std::map<uint32_t, std::string> names;
-    constexpr uint16_t undefined = 0xFFFF;
+    constexpr uint16_t undefined = bytecode::absent_offset16;
     for (const Public& p : m.publics)
         if (p.code_offset != undefined && (p.kind != bytecode::public_kind::main_entry || names.count(p.code_offset) == 0))
             names[p.code_offset] = p.name;

@@ -36,9 +36,9 @@ constexpr uint16_t help_line_key = bit::named | 14;
 constexpr int32_t call_body_length = 4;     // CALL, its word, RET
 constexpr int32_t command_body_length = 2;  // a one-byte command, RET
 constexpr int32_t empty_body_size = 4;      // the body of a key table without keys
-constexpr int32_t table_head_size = 4;      // length word and a zero word
-constexpr uint16_t keydef_table_bit = 0x8000;
-constexpr uint32_t sub_table_bit = 0x80000000u;
+constexpr int32_t table_head_size = bytecode::key_table::head_size;
+constexpr uint16_t keydef_table_bit = bytecode::key_table::keydef_bit;
+constexpr uint32_t sub_table_bit = bytecode::key_table::sub_table_bit;
 
 // The key trees belong to the compilation whose key-table section they fill: the section is
 // reserved on first use, so an empty reservation means a new compilation has begun and the trees of

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bytecode/data_blocks.h"
+
 #include "diagnostics/diagnostics.h"
 #include "keys/key_names.h"
 
@@ -15,14 +17,14 @@ struct Symbol;
 
 namespace qbx::keys {
 
-constexpr int32_t key_section_limit = 8192;  // bytes of the whole key-table section
+constexpr int32_t key_section_limit = bytecode::key_table::section_limit;  // bytes of the whole key-table section
 constexpr int32_t command_map_limit = 64;    // entries of one command map
 
 // What a key, a command-map entry or a menu item runs: a builtin command number below 256, or the
 // code offset of a body plus 256. A prefix key (the first of two-key sequences) holds
 // `prefix_value` in memory only.
 namespace binding {
-constexpr int32_t body_base = 256;
+constexpr int32_t body_base = bytecode::body_base;
 constexpr int32_t prefix_value = 254;
 }  // namespace binding
 

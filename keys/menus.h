@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "bytecode/data_blocks.h"
+
 namespace qbx::symbols {
 struct Symbol;
 }
@@ -17,24 +19,10 @@ constexpr int32_t menu_text_limit = 255;  // titles, item texts and help texts k
 constexpr int32_t menu_width_limit = 255; // the width is a byte
 constexpr int32_t menu_width_note = 200;  // wider menus may not fit on the screen
 
-// The header in front of a menu's (or help definition's) data.
-namespace menu_header {
-constexpr int32_t size = 10;
-constexpr uint8_t marker = 0xF7;
-// Offsets of the fields inside the header.
-constexpr int32_t flags = 1, items = 3, width = 4, history = 5, x = 6, y = 8;
-}  // namespace menu_header
-
-namespace menu_flag {
-constexpr uint16_t history = 0x0001, computed_history = 0x0002, has_help = 0x0008, escape = 0x0010,
-                   bar = 0x0020, x_free = 0x0040, y_free = 0x0080, key_hints = 0x0100, check_boxes = 0x0200;
-}
-
-namespace item_flag {
-constexpr uint32_t close_before = 0x00010000, close_after = 0x00020000, close_all = 0x00040000,
-                   divide = 0x00080000, skip = 0x00100000, has_help = 0x01000000, has_command = 0x02000000,
-                   has_value = 0x04000000, integer_value = 0x08000000, has_state = 0x10000000;
-}
+// The layouts of the data blocks a menu or help definition leaves in the code.
+namespace menu_header = bytecode::menu_header;
+namespace menu_flag = bytecode::menu_flag;
+namespace item_flag = bytecode::item_flag;
 
 // Which header the options are read for; each allows its own set of option words.
 namespace menu_form {

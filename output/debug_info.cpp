@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "bytecode/data_blocks.h"
 #include "diagnostics/diagnostics.h"
 #include "output/macro_file.h"
 #include "platform/platform.h"
@@ -72,11 +74,21 @@ void record_closing_variable() { record_debug_variable(1, -1, 0, 0, 0, ""); }
 
 namespace {
 
-constexpr int32_t debug_header_size = 50;
+namespace record = bytecode::debug_record;
+
+// The formatter's pattern for a record: a hexadecimal field of each width, then the name where the
+// record has one.
+template <size_t N>
+std::string record_pattern(const record::Field (&fields)[N], bool named) {
+    std::string pattern;
+    for (const record::Field& f : fields) pattern += "%" + std::to_string(f.width) + (f.whole ? "lx" : "x");
+    if (named) pattern += "%fs";
+    return pattern;
+}
 
 // One record: its length in a byte, then its text.
 void write_record(int slot, const char* text) {
-    const size_t length = std::min<size_t>(std::strlen(text), 255);
+    const size_t length = std::min<size_t>(std::strlen(text), record::longest);
     const auto byte = static_cast<uint8_t>(length);
     source::write(1, &byte, slot);
     source::write(static_cast<int32_t>(length), text, slot);
@@ -87,10 +99,16 @@ void write_record(int slot, const char* text) {
 void write_debug_section(int slot) {
     using diagnostics::format;
     const DebugState& d = debug_state;
-    uint8_t header[debug_header_size] = {};
+    static const std::string summary = record_pattern(record::summary, false);
+    static const std::string file = record_pattern(record::file, true);
+    static const std::string proc = record_pattern(record::proc, true);
+    static const std::string variable = record_pattern(record::variable, true);
+    static const std::string line = record_pattern(record::line, false);
+
+    uint8_t header[bytecode::debug_header_size] = {};
     std::memcpy(header, output_state.configuration_area, common_start_size);
     header[header_offset::kind] = kind_byte::debug_section;
-    source::write(debug_header_size, header, slot);
+    source::write(bytecode::debug_header_size, header, slot);
 
     int32_t locals = 0, globals = 0;
     for (const DebugVariable& v : d.variables) {
@@ -98,11 +116,11 @@ void write_debug_section(int slot) {
         if (v.owner == 0) ++globals;
     }
     const int32_t procedures = d.sequence - 1;
-    write_record(slot, format("%4x%4x%4x%4x%4x", {procedures, locals, globals, static_cast<int32_t>(d.lines.size()),
+    write_record(slot, format(summary.c_str(), {procedures, locals, globals, static_cast<int32_t>(d.lines.size()),
                                                   static_cast<int32_t>(d.files.size())}));
     for (size_t i = 0; i < d.files.size(); ++i) {
         const DebugSourceFile& f = d.files[i];
-        write_record(slot, format("%4x%4lx%4lx%fs", {static_cast<int32_t>(i + 1), static_cast<int32_t>(f.date),
+        write_record(slot, format(file.c_str(), {static_cast<int32_t>(i + 1), static_cast<int32_t>(f.date),
                                                     static_cast<int32_t>(f.time), f.name.c_str()}));
     }
 
@@ -119,7 +137,7 @@ void write_debug_section(int slot) {
                 ++read;
                 ++count;
             }
-            write_record(slot, format("%2x%4x%4x%4x%4x%4x%4x%4x%fs",
+            write_record(slot, format(proc.c_str(),
                                       {p->fileNo, p->debugSeq, p->address, p->endAddr, count, first,
                                        static_cast<int32_t>(p->type), symbols::kind::proc, p->name}));
             first += count;
@@ -128,12 +146,12 @@ void write_debug_section(int slot) {
     auto write_owned_by = [&](int32_t owner) {
         for (const DebugVariable& v : d.variables)
             if (v.owner == owner)
-                write_record(slot, format("%2x%8x%4x%4x%fs", {v.file, v.address, static_cast<int32_t>(v.type), v.size,
+                write_record(slot, format(variable.c_str(), {v.file, v.address, static_cast<int32_t>(v.type), v.size,
                                                               v.name.c_str()}));
     };
     for (int32_t s = 1; s <= procedures; ++s) write_owned_by(s);
     write_owned_by(0);
-    for (const DebugLine& l : d.lines) write_record(slot, format("%2x%4x%4x", {l.file, l.offset, l.line}));
+    for (const DebugLine& l : d.lines) write_record(slot, format(line.c_str(), {l.file, l.offset, l.line}));
 }
 
 }  // namespace qbx::output

@@ -20,6 +20,7 @@ namespace {
 
 using bytecode::put16;
 using bytecode::put32;
+namespace public_record = bytecode::public_record;
 
 constexpr uint8_t area_marker[area_marker_size] = {0xFF, 0xFF, 'K', 'w', 'a', 'l', 't'};
 // A key-table section that holds only the empty global key table is not written.
@@ -86,15 +87,15 @@ void add_public_record(uint8_t kind, int32_t code_offset, const char* name) {
     OutputState& o = output_state;
     if (o.c_export) return;
     const int32_t name_length = static_cast<int32_t>(std::strlen(name));
-    const int32_t record_length = name_length + 14;
+    const int32_t record_length = public_record::name + name_length;
     if (o.publics_length + record_length >= publics_limit) diagnostics::report_here(344, "Too many publics");
     uint8_t* record = o.publics + o.publics_length;
     std::memset(record, 0, static_cast<size_t>(record_length));
-    put16(record, name_length + 12);
-    put16(record + 2, code_offset);
-    record[4] = kind;
-    record[13] = static_cast<uint8_t>(name_length);
-    std::memcpy(record + 14, name, static_cast<size_t>(name_length));
+    put16(record + public_record::length, record_length - public_record::counted_from);
+    put16(record + public_record::code_offset, code_offset);
+    record[public_record::kind] = kind;
+    record[public_record::name_length] = static_cast<uint8_t>(name_length);
+    std::memcpy(record + public_record::name, name, static_cast<size_t>(name_length));
     o.publics_length += record_length;
     ++o.publics_count;
 }

@@ -2,15 +2,16 @@
 // of equal characters folded.
 #include <array>
 
+#include "bytecode/data_blocks.h"
 #include "output/macro_file.h"
 
 namespace qbx::output {
 
 namespace {
 
-constexpr int nibble_escape = 14;  // a byte without a code follows as two nibbles
-constexpr int nibble_run = 15;     // a run: count - 2, then the character
-constexpr int longest_run = 17;
+constexpr int nibble_escape = bytecode::packed_text::escape;  // a byte without a code follows as two nibbles
+constexpr int nibble_run = bytecode::packed_text::run;        // a run: count - 2, then the character
+constexpr int longest_run = bytecode::packed_text::longest_run;
 
 struct NibbleWriter {
     std::vector<uint8_t>& out;
@@ -84,7 +85,7 @@ Packed pack_strings(const std::vector<std::string>& strings) {
                 size_t n = 1;
                 while (n < longest_run && i + n < length && static_cast<unsigned char>(s[i + n]) == c) ++n;
                 writer.put(nibble_run);
-                writer.put(static_cast<int>(n - 2));
+                writer.put(static_cast<int>(n - bytecode::packed_text::shortest_run));
                 put_single(c);
                 i += n;
             } else {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "bytecode/commands.h"
+
 namespace qbx::symbols {
 
 struct NamedConstant {
@@ -29,8 +31,8 @@ using Signature = const int32_t*;
 
 // Argument modes beyond the plain passing numbers.
 namespace mode {
-constexpr int32_t may_be_empty = 0x8000;  // the argument may be left empty, which passes -1
-constexpr int32_t fresh_copy = 0x4000;    // pass a fresh temporary copy whose capacity is the low byte
+constexpr int32_t may_be_empty = bytecode::pass::may_be_empty;  // may be left empty, which passes -1
+constexpr int32_t fresh_copy = bytecode::pass::fresh_copy;      // a fresh copy whose capacity is the low byte
 }
 
 namespace call_class {

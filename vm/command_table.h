@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bytecode/commands.h"
 #include "inspect/commands.h"
 
 namespace qbx::vm {
@@ -16,7 +17,7 @@ using inspect::command_row;
 std::string command_name(int32_t number);
 
 namespace type {
-constexpr uint32_t string = 0x28;
+constexpr uint32_t string = bytecode::type_code::string;
 }
 
 }  // namespace qbx::vm

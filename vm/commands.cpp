@@ -14,11 +14,9 @@ namespace {
 
 namespace cmd = bytecode::command;
 
-constexpr int32_t may_be_empty = 0x8000;
-constexpr int32_t fresh_copy = 0x4000;
-// From this number on a command leaves a string result in ACC instead of filling a temporary.
-constexpr int32_t result_in_acc = 1024;
-constexpr uint32_t string_class = 0x20;  // the type bit of strings, by value or by reference
+namespace pass = bytecode::pass;
+constexpr int32_t result_in_acc = cmd::result_in_acc;
+constexpr uint32_t string_class = bytecode::type_code::string_class;
 
 Value take_pending(Machine& m, bool want_string, const char* name) {
     if (m.pending.empty()) throw Fault{std::string("missing argument of '") + name + "'"};
@@ -98,25 +96,25 @@ std::vector<Value> take_arguments(Machine& m, const CommandRow& row) {
     std::vector<Value> args(static_cast<size_t>(count));
     for (int32_t i = count - 1; i >= 0; --i) {
         const auto type = static_cast<uint32_t>(row.signature[2 + 2 * i]);
-        const int32_t mode = row.signature[3 + 2 * i] & ~may_be_empty;
+        const int32_t mode = row.signature[3 + 2 * i] & ~pass::may_be_empty;
         Value& v = args[static_cast<size_t>(i)];
-        if ((mode & fresh_copy) != 0) {
+        if ((mode & pass::fresh_copy) != 0) {
             v = take_pending(m, true, row.name);
             continue;
         }
         switch (mode) {
-        case 1: v = word_argument(m, m.acc, type); break;
-        case 2:
-        case 3:
-        case 4:
-        case 11: v = take_pending(m, false, row.name); break;
-        case 5:
-        case 6: v = take_pending(m, true, row.name); break;
-        case 7:
-        case 8:
-        case 14:
-        case 15: v = word_argument(m, pop(m), type); break;
-        case 16: {
+        case pass::accumulator: v = word_argument(m, m.acc, type); break;
+        case pass::byte:
+        case pass::word:
+        case pass::long_value:
+        case pass::first_character: v = take_pending(m, false, row.name); break;
+        case pass::string_value:
+        case pass::c_string: v = take_pending(m, true, row.name); break;
+        case pass::push:
+        case pass::push_string:
+        case pass::push_var_integer:
+        case pass::push_string_param: v = word_argument(m, pop(m), type); break;
+        case pass::address_and_capacity: {
             pop(m);  // the capacity, on top of the address
             v = word_argument(m, pop(m), type);
             break;

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "bytecode/byte_order.h"
+#include "bytecode/file_layout.h"
 #include "bytecode/integer_rules.h"
 #include "bytecode/opcodes.h"
 #include "vm/commands.h"
@@ -337,7 +338,7 @@ std::optional<uint32_t> entry_offset(const inspect::MacroFile& file, std::string
         return static_cast<uint32_t>(main);
     }
     for (const inspect::Public& p : file.publics)
-        if (same_name(p.name, entry) && p.code_offset != 0xFFFF) return p.code_offset;
+        if (same_name(p.name, entry) && p.code_offset != bytecode::absent_offset16) return p.code_offset;
     return std::nullopt;
 }
 
