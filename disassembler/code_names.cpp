@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bytecode/opcodes.h"
+#include "inspect/text.h"
 #include "bytecode/data_blocks.h"
 #include "bytecode/file_layout.h"
 
@@ -13,14 +14,7 @@ namespace {
 
 constexpr uint16_t undefined = bytecode::absent_offset16;  // a public's offset when its proc was never defined
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
-}
+using inspect::same_name;
 
 bool is_jump(const inspect::Instruction& in) {
     if (in.command) return false;

@@ -75,25 +75,6 @@ bool parse(std::span<const std::string> args, Arguments& a, std::string& problem
     return true;
 }
 
-bool read_file(const std::string& name, std::vector<uint8_t>& bytes, std::string& problem) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) {
-        problem = "is a directory";
-        return false;
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        problem = "read error";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -108,14 +89,14 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         return 0;
     }
     std::vector<uint8_t> bytes;
-    if (!read_file(a.file, bytes, problem)) {
+    if (!inspect::read_file(a.file, bytes, problem)) {
         err << "qbxdis: " << a.file << ": " << problem << "\n";
         return exit_failure;
     }
     inspect::MacroFile file;
     inspect::DecodeError error;
     if (!inspect::decode(bytes, file, error)) {
-        err << "qbxdis: " << a.file << ": offset " << hex(error.offset) << ": " << error.message << "\n";
+        err << "qbxdis: " << a.file << ": " << inspect::damage_text(error.offset, error.message) << "\n";
         return exit_failure;
     }
     std::optional<CodeRange> only;

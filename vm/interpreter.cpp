@@ -24,6 +24,7 @@
 #include "bytecode/file_layout.h"
 #include "bytecode/integer_rules.h"
 #include "bytecode/opcodes.h"
+#include "inspect/text.h"
 #include "vm/commands.h"
 #include "vm/machine.h"
 #include "vm/string_rules.h"
@@ -323,11 +324,7 @@ bool step(Machine& m) {
     return true;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return fold(x) == fold(y); });
-}
+using inspect::same_name;
 
 }  // namespace
 

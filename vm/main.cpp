@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "inspect/decoder.h"
+#include "inspect/text.h"
 #include "vm/vm.h"
 
 namespace {
@@ -53,18 +54,6 @@ bool parse(const std::vector<std::string>& args, Arguments& a) {
     return true;
 }
 
-bool read_file(const std::string& name, std::vector<uint8_t>& bytes) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) {
-        errno = EISDIR;
-        return false;
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,14 +64,15 @@ int main(int argc, char** argv) {
         return status_trouble;
     }
     std::vector<uint8_t> bytes;
-    if (!read_file(a.file, bytes)) {
-        std::cerr << "qbxrun: " << a.file << ": " << std::strerror(errno) << "\n";
+    std::string problem;
+    if (!qbx::inspect::read_file(a.file, bytes, problem)) {
+        std::cerr << "qbxrun: " << a.file << ": " << problem << "\n";
         return status_trouble;
     }
     qbx::inspect::MacroFile file;
     qbx::inspect::DecodeError error;
     if (!qbx::inspect::decode(bytes, file, error)) {
-        std::cerr << "qbxrun: " << a.file << ": damaged at offset " << error.offset << ": " << error.message << "\n";
+        std::cerr << "qbxrun: " << a.file << ": " << qbx::inspect::damage_text(error.offset, error.message) << "\n";
         return status_trouble;
     }
     if (!qbx::vm::entry_offset(file, a.entry)) {

@@ -500,7 +500,7 @@ TEST_F(Disassembler, ExitStatusesAndMessages) {
     EXPECT_EQ(run({"-h"}).out.rfind("usage: qbxdis [options] FILE.mac\n", 0), 0u);
     EXPECT_EQ(run({path_of("absent.mac")}).err.rfind("qbxdis: " + path_of("absent.mac") + ": ", 0), 0u);
     // A damaged file: the offset the decoder gives, in hex, and its message.
-    EXPECT_EQ(run({path_of("damaged.mac")}).err.rfind("qbxdis: " + path_of("damaged.mac") + ": offset 0x", 0), 0u);
+    EXPECT_EQ(run({path_of("damaged.mac")}).err.rfind("qbxdis: " + path_of("damaged.mac") + ": damaged at offset 0x", 0), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-#include "disassembler/text.h"
+#include "inspect/text.h"
 
-namespace qbx::disassembler {
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace qbx::inspect {
 
 namespace {
 constexpr char digit_chars[] = "0123456789ABCDEF";
@@ -43,4 +49,35 @@ std::string escaped(std::string_view bytes, const char* prefix, int digits) {
 
 std::string quoted(std::string_view bytes) { return escaped(bytes, "\\x", 2); }
 
-}  // namespace qbx::disassembler
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool read_file(const std::string& name, std::vector<uint8_t>& bytes, std::string& problem) {
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) {
+        problem = "is a directory";
+        return false;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        problem = "read error";
+        return false;
+    }
+    return true;
+}
+
+std::string damage_text(uint32_t offset, const std::string& message) {
+    return "damaged at offset " + hex(offset) + ": " + message;
+}
+
+}  // namespace qbx::inspect
