@@ -77,8 +77,7 @@ void integer_value(const ConfigVar& row) {
     else if (row.type == symbols::type::boolean) range = {0, 1};
     if (value < range.low || value > range.high) {
         diagnostics::report(223, at, "Value out of range");
-        diagnostics::write_line_at_line_start(
-            format("min %d  max %d  actual %d", {range.low, range.high, value}));
+        diagnostics::report_detail(format("min %d  max %d  actual %d", {range.low, range.high, value}));
     }
     if (number >= 0) bytecode::put16(area() + symbols::config_int_slot_offset(number), value);
 }

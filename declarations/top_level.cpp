@@ -108,8 +108,7 @@ void compile_unit() {
     keys::reset_menus();
     source::next_token();
     output::write_map_header(source::source_file_name(0));
-    diagnostics::write_at_line_start("Compiling...");
-    diagnostics::diagnostics_state.open_line = true;
+    diagnostics::progress_text("Compiling...");
     while (current() != tok::end_of_file) {
         symbols::symbol_state.scope_state = symbols::construct::top_level;
         switch (current()) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "bytecode/release.h"
 #include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
 
@@ -15,17 +16,22 @@ void raw(const char* text, size_t count) { platform::write_stdout(text, count); 
 void banner_once() {
     if (diagnostics_state.banner_printed) return;
     diagnostics_state.banner_printed = true;
-    if (!diagnostics_state.quiet) print_banner();
+    if (!diagnostics_state.quiet && !for_tools()) print_banner();
 }
 
 }  // namespace
 
+void print_version() {
+    diagnostics_state.banner_printed = true;
+    std::string lines = "Quib Compiler ";
+    lines += bytecode::release;
+    lines += " (12404)\nQBX32: an independent compiler of Quib macros, made by the QBX32 team.\n";
+    raw(lines.data(), lines.size());
+}
+
 void print_banner() {
-    static constexpr char banner[] =
-        "Quib Compiler V4.50.rc29 - 2024 Sep 23 (12404)\n"
-        "QBX32: an independent compiler of Quib macros, made by the QBX32 team.\n"
-        "\n";
-    raw(banner, sizeof banner - 1);
+    print_version();
+    raw("\n", 1);
 }
 
 void write_char(char c) {
@@ -61,7 +67,20 @@ void write_line_at_line_start(const char* text) {
     end_line();
 }
 
+bool for_tools() { return diagnostics_state.form != Form::plain; }
+
+void progress_line(const char* text) {
+    if (!for_tools()) write_line_at_line_start(text);
+}
+
+void progress_text(const char* text) {
+    if (for_tools()) return;
+    write_at_line_start(text);
+    diagnostics_state.open_line = true;
+}
+
 void progress_dot() {
+    if (for_tools()) return;
     write_text(".");
     diagnostics_state.open_line = true;
 }

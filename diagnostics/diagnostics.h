@@ -17,6 +17,11 @@ struct Position {
 // Thrown once a fatal error has been printed. The driver alone catches it and runs the end sequence.
 struct FatalStop {};
 
+// How diagnostics are printed. The default form goes to standard output among the banner and the
+// progress lines; the forms for tools go to standard error, one line each, and leave the banner and
+// the progress lines out: gnu as FILE:LINE:COLUMN: severity: message [number], json as one object.
+enum class Form { plain, gnu, json };
+
 constexpr int warning_count = 16;      // rows of the warning-name table
 constexpr int diagnostic_limit = 256;  // diagnostics printed before "Too many warnings/errors"
 constexpr int format_capacity = 2048;  // formatter result; file names (254) and token texts (1024) fit
@@ -30,7 +35,8 @@ struct DiagnosticsState {
     bool open_line = false;
     bool banner_printed = false;
     bool quiet = false;
-    bool gnu_format = false;  // diagnostics as FILE:LINE:COLUMN: severity: message [number]
+    Form form = Form::plain;
+    Position last_position;  // of the latest diagnostic printed, for a line that adds to it
     bool switched_off[warning_count + 1] = {};  // by warning index 1..16
     char formatted[format_capacity] = {};
 };
@@ -47,6 +53,13 @@ void write_line(const char* text);
 // Ends an open line first.
 void write_at_line_start(const char* text);
 void write_line_at_line_start(const char* text);
+// Progress: lines that tell how the work goes (the main source's "File: " line, "Compiling..." and
+// its dots, the names of the files written). The forms for tools leave them out.
+bool for_tools();
+// At line start; the line is ended.
+void progress_line(const char* text);
+// At line start; the line is left open for dots or more text.
+void progress_text(const char* text);
 void progress_dot();
 // Writes the question at line start and reads one line of at most `max` characters.
 // False when nothing was entered (an empty line or the end of input).
@@ -75,6 +88,9 @@ void report_here(int code, const char* message);
 void report_without_position(int code, const char* message);
 // Code 347 at the current token: a state that valid input cannot reach.
 void internal_error(const char* message);
+// A line that adds to the diagnostic just reported (the range a value is out of). The default form
+// prints it as it is; the forms for tools as a note at the same position, without a number.
+void report_detail(const char* text);
 
 // The warning-name table: index 1..16 by name (without regard to case), 0 when unknown.
 int find_warning_name(const char* name);
@@ -83,5 +99,7 @@ void set_warning(int index, bool on);
 
 // The banner's two lines and the blank line after them.
 void print_banner();
+// The banner's two lines alone, whatever the form and quiet say (for --version).
+void print_version();
 
 }  // namespace qbx::diagnostics

@@ -2,6 +2,8 @@
 // the end of the process after a fatal error.
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
@@ -110,41 +112,133 @@ void print_plain(int code, int number, bool as_error, Position at, const char* m
     end_line();
 }
 
-// The form editors read: "FILE:LINE:COLUMN: error: MESSAGE [NUMBER]", the full name of the file the
-// position is in; without a line, "FILE: ..."; without a file, the program's name.
-void print_gnu(int code, int number, bool as_error, Position at, const char* message) {
-    DiagnosticsState& d = diagnostics_state;
-    const char* name = source::source_file_name(at.file);
-    if (*name != 0) d.last_file = at.file;
-    // Include files are named as written in the directive; an editor needs the whole name.
-    write_at_line_start(*name != 0 ? platform::full_path(name).c_str() : "qbx32");
-    char field[32];
-    int n = 0;
-    if (*name != 0 && at.line > 0) {
-        field[n++] = ':';
-        n += put_number(field + n, at.line);
-        if (at.column > 0) {
-            field[n++] = ':';
-            n += put_number(field + n, at.column);
-        }
+// The forms for tools name a file by its full name (include files are known by the name written in
+// the directive; a tool needs the whole one); "" when the number names no file.
+std::string full_name(int32_t file) {
+    const char* name = source::source_file_name(file);
+    return *name != 0 ? platform::full_path(name) : std::string();
+}
+
+// The severity word of the forms for tools; fatal errors are errors.
+const char* severity(int code, bool as_error) { return code < 100 ? "note" : as_error ? "error" : "warning"; }
+
+// "FILE:LINE:COLUMN" as far as known; without a file, the program's name.
+std::string gnu_location(Position at) {
+    std::string text = full_name(at.file);
+    if (text.empty()) return "qbx32";
+    if (at.line > 0) {
+        text += ':' + std::to_string(at.line);
+        if (at.column > 0) text += ':' + std::to_string(at.column);
     }
-    field[n] = 0;
-    write_text(field);
-    write_text(code < 100 ? ": note: " : as_error ? ": error: " : ": warning: ");
-    // A message that ends in line breaks keeps them after the number.
-    size_t length = std::strlen(message);
-    size_t text_end = length;
-    while (text_end > 0 && message[text_end - 1] == '\n') --text_end;
-    for (size_t i = 0; i < text_end; ++i) write_char(message[i]);
-    n = 0;
-    field[n++] = ' ';
-    field[n++] = '[';
-    n += put_number(field + n, number);
-    field[n++] = ']';
-    field[n] = 0;
-    write_text(field);
-    write_text(message + text_end);
-    end_line();
+    return text;
+}
+
+// The form editors read: "FILE:LINE:COLUMN: error: MESSAGE [NUMBER]". A message that ends in line
+// breaks keeps them after the number.
+void print_gnu(int code, int number, bool as_error, Position at, const char* message) {
+    std::string_view text(message);
+    const size_t text_end = text.find_last_not_of('\n') + 1;  // npos + 1 is 0
+    std::string line = gnu_location(at) + ": " + severity(code, as_error) + ": ";
+    line += text.substr(0, text_end);
+    line += " [" + std::to_string(number) + "]";
+    line += text.substr(text_end);
+    line += '\n';
+    platform::write_stderr(line.data(), line.size());
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when there is none.
+size_t utf8_length(std::string_view bytes) {
+    auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    const unsigned lead = byte(0);
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // below: overlong
+        if (lead == 0xED) high = 0x9F;  // above: surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // below: overlong
+        if (lead == 0xF4) high = 0x8F;  // above: beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+// A JSON string of bytes: file names and messages are passed on as they are where they are UTF-8;
+// the quote, the backslash and control characters are escaped, and any other byte (a character of
+// a source in a single-byte code page) is written as the code point of the same number.
+std::string json_string(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += static_cast<char>(b);
+        } else if (b == '\n') {
+            out += "\\n";
+        } else if (b == '\t') {
+            out += "\\t";
+        } else if (b >= 0x20 && b < 0x7F) {
+            out += static_cast<char>(b);
+        } else if (const size_t n = b >= 0x80 ? utf8_length(bytes.substr(i)) : 0; n > 0) {
+            out.append(bytes.substr(i, n));
+            i += n;
+            continue;
+        } else {
+            out += "\\u00";
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+// "FILE", "LINE" and "COLUMN" members; the file is null when there is none.
+std::string json_position(Position at) {
+    const std::string file = full_name(at.file);
+    return "\"file\":" + (file.empty() ? std::string("null") : json_string(file)) +
+           ",\"line\":" + std::to_string(at.line) + ",\"column\":" + std::to_string(at.column);
+}
+
+// One object a line: the position, severity, number (null for a line that adds to the diagnostic
+// before it), the message without the line breaks it may end in, and the include chain of the
+// position's file, innermost directive first.
+void print_json(const char* word, const char* number, Position at, const char* message) {
+    std::string_view text(message);
+    text = text.substr(0, text.find_last_not_of('\n') + 1);
+    std::string line = "{" + json_position(at) + ",\"severity\":\"" + word + "\",\"number\":" + number +
+                       ",\"message\":" + json_string(text) + ",\"included_from\":[";
+    // An includer always has a lower number than the file it includes: the chain ends.
+    for (const Position* from = source::include_position(at.file); from != nullptr;
+         from = source::include_position(from->file)) {
+        if (line.back() == '}') line += ',';
+        line += "{" + json_position(*from) + "}";
+    }
+    line += "]}\n";
+    platform::write_stderr(line.data(), line.size());
+}
+
+void print(int code, int number, bool as_error, Position at, const char* message) {
+    DiagnosticsState& d = diagnostics_state;
+    d.last_position = at;
+    switch (d.form) {
+    case Form::plain: print_plain(code, number, as_error, at, message); break;
+    case Form::gnu: print_gnu(code, number, as_error, at, message); break;
+    case Form::json: print_json(severity(code, as_error), std::to_string(number).c_str(), at, message); break;
+    }
+    // The forms for tools keep no "File: " line, but a report without position still names the file
+    // of the one before.
+    if (d.form != Form::plain && *source::source_file_name(at.file) != 0) d.last_file = at.file;
 }
 
 }  // namespace
@@ -164,13 +258,14 @@ void report(int code, Position at, const char* message) {
     int base = code < 100 ? 0 : (as_error ? 2000 : 1000);
     if (base / 1000 > d.exit_status) d.exit_status = base / 1000;
     const int number = (base + code) % 10000;
-    if (d.gnu_format) print_gnu(code, number, as_error, at, message);
-    else print_plain(code, number, as_error, at, message);
+    print(code, number, as_error, at, message);
     d.open_line = false;
 
     if (d.total >= diagnostic_limit) {
-        write_line("Too many warnings/errors");
         code = too_many_code;
+        // A tool reads it as one more diagnostic, in the file of the one before.
+        if (d.form == Form::plain) write_line("Too many warnings/errors");
+        else print(code, (d.lenient ? 1000 : 2000) + code, !d.lenient, {d.last_file, 0, 0}, "Too many warnings/errors");
     }
     if (code >= 200) ++d.errors;
     ++d.total;
@@ -187,5 +282,18 @@ void report_without_position(int code, const char* message) {
 }
 
 void internal_error(const char* message) { report_here(internal_error_code, message); }
+
+void report_detail(const char* text) {
+    const DiagnosticsState& d = diagnostics_state;
+    std::string line;
+    switch (d.form) {
+    case Form::plain: write_line_at_line_start(text); break;
+    case Form::gnu:
+        line = gnu_location(d.last_position) + ": note: " + text + "\n";
+        platform::write_stderr(line.data(), line.size());
+        break;
+    case Form::json: print_json("note", "null", d.last_position, text); break;
+    }
+}
 
 }  // namespace qbx::diagnostics

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "bytecode/file_layout.h"
+#include "bytecode/release.h"
 #include "disassembler/code_names.h"
 #include "disassembler/json.h"
 #include "disassembler/listing.h"
@@ -30,7 +32,8 @@ constexpr const char* usage_text =
     "  -p NAME     only the code of the proc NAME (letters in any case)\n"
     "  --no-hex    leave out the raw bytes of each instruction\n"
     "  --json      the same data as JSON\n"
-    "  -h, --help  this text\n";
+    "  -h, --help  this text\n"
+    "  --version   the version\n";
 
 struct Arguments {
     std::string file;
@@ -38,6 +41,7 @@ struct Arguments {
     bool hex = true;
     bool json = false;
     bool help = false;
+    bool version = false;
 };
 
 // False with `problem` set for arguments that make no command.
@@ -46,6 +50,8 @@ bool parse(std::span<const std::string> args, Arguments& a, std::string& problem
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
             a.help = true;
+        } else if (arg == "--version") {
+            a.version = true;
         } else if (arg == "--no-hex") {
             a.hex = false;
         } else if (arg == "--json") {
@@ -68,7 +74,7 @@ bool parse(std::span<const std::string> args, Arguments& a, std::string& problem
             a.file = arg;
         }
     }
-    if (a.file.empty() && !a.help) {
+    if (a.file.empty() && !a.help && !a.version) {
         problem = "no file named";
         return false;
     }
@@ -86,6 +92,11 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     }
     if (a.help) {
         out << usage_text;
+        return 0;
+    }
+    if (a.version) {
+        out << "qbxdis (QBX32 " << bytecode::release << ") for compiled macro files of version "
+            << bytecode::format_version << "\n";
         return 0;
     }
     std::vector<uint8_t> bytes;

@@ -1,5 +1,6 @@
 // Batch compilation: a wildcard source or an "@" list file compiles every named file in a child
 // compilation of its own, one after the other.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,14 +34,27 @@ void read_list_file(const char* list_name, std::vector<std::string>& names) {
     }
 }
 
-// The names a pattern matches, skipping directories and hidden files. A name without "." gets one,
-// so that the child adds no default extension.
+// The order in which Windows lists the names of a directory: letters compared as upper case (so "_"
+// comes after the letters), then byte by byte, so that names differing only in case keep one order.
+bool listed_before(const std::string& a, const std::string& b) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const auto by_upper_case = [&](char x, char y) {
+        return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
+    };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_upper_case)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), by_upper_case)) return false;
+    return a < b;
+}
+
+// The names a pattern matches in name order, whatever order the directory holds them in, skipping
+// directories and hidden files. A name without "." gets one, so that the child adds no default
+// extension.
 bool search_directory(const char* pattern, std::vector<std::string>& names) {
-    for (const platform::DirectoryEntry& entry : platform::find_files(pattern)) {
-        if (entry.directory || entry.hidden) continue;
-        names.push_back(entry.name);
-        if (entry.name.find('.') == std::string::npos) names.back() += '.';
-    }
+    for (const platform::DirectoryEntry& entry : platform::find_files(pattern))
+        if (!entry.directory && !entry.hidden) names.push_back(entry.name);
+    std::sort(names.begin(), names.end(), listed_before);
+    for (std::string& name : names)
+        if (name.find('.') == std::string::npos) name += '.';
     return !names.empty();
 }
 
@@ -48,7 +62,7 @@ bool search_directory(const char* pattern, std::vector<std::string>& names) {
 
 void run_batch(const char* own_path) {
     DriverState& d = driver_state;
-    diagnostics::write_line_at_line_start("Compiling multiple files...");
+    diagnostics::progress_line("Compiling multiple files...");
 
     std::vector<std::string> names;
     char directory[name_capacity];
@@ -72,7 +86,7 @@ void run_batch(const char* own_path) {
         while (*p != 0 && *p != ' ') ++p;
         if (p > start) argv.emplace_back(start, static_cast<size_t>(p - start));
     }
-    if (diagnostics::diagnostics_state.gnu_format) argv.emplace_back("--diagnostics=gnu");
+    if (diagnostics::for_tools()) argv.emplace_back(diagnostic_form_option());
     argv.emplace_back("-q");
     size_t source_entry = argv.size();
     argv.emplace_back();
@@ -81,6 +95,10 @@ void run_batch(const char* own_path) {
         directory_part(d.output_name, output_directory);
         argv.emplace_back(output_directory);
     }
+
+    if (!d.not_passed_on.empty())
+        diagnostics::write_line_at_line_start(
+            format("Options not passed on to the compilation of each file: %s", {d.not_passed_on.c_str()}));
 
     // The batch ends with the worst status of its children, so that a build script sees a failed
     // file: 2 when one had errors or could not run, else 1 when one warned.

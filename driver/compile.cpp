@@ -26,10 +26,8 @@ void open_main_source() {
     resolve_source_name();
     source::source_state.main_source = source::open_source_file(nullptr, driver_state.source_name);
     driver_state.source_opened = true;
-    diagnostics::write_line_at_line_start("");
-    diagnostics::write_at_line_start("File: ");
-    diagnostics::write_text(driver_state.source_name);
-    diagnostics::diagnostics_state.open_line = true;
+    diagnostics::progress_line("");
+    diagnostics::progress_text(diagnostics::format("File: %s", {driver_state.source_name}));
     diagnostics::diagnostics_state.last_file = 0;
 }
 

@@ -2,6 +2,7 @@
 #include "driver/driver.h"
 
 #include <cstring>
+#include <string>
 
 #include "codegen/calls.h"
 #include "codegen/code_buffer.h"
@@ -63,7 +64,7 @@ constexpr int answer_capacity = 253;  // characters of an answer to a question
 constexpr int choice_capacity = 9;    // characters of the menu choice
 constexpr int define_name_limit = 65; // characters of a -d name that count
 
-enum class RunMode { usage, batch, menu, compile, quit };
+enum class RunMode { usage, help, version, batch, menu, compile, quit };
 
 constexpr const char* usage_lines[] = {
     "",
@@ -88,6 +89,11 @@ constexpr const char* usage_lines[] = {
     "-v          - Generate macro debugger information",
     "-!          - No prompting",
     "-? or /?    - Show Syntax",
+    "--help      - Show Syntax; exit status 0",
+    "--version   - Show the version; exit status 0",
+    "--diagnostics=gnu   - For editors: FILE:LINE:COLUMN: lines on standard error",
+    "--diagnostics=json  - For scripts: one JSON object a line on standard error",
+    "--diagnostics=plain - The default form, on standard output",
 };
 
 void print_usage() {
@@ -135,13 +141,49 @@ bool define_symbol(const char* text) {
     return true;
 }
 
-// Long options are our own additions; none changes what a command line of single letters means.
-bool handle_long_option(const char* arg) {
-    if (std::strcmp(arg, "--diagnostics=gnu") == 0) {
-        diagnostics::diagnostics_state.gnu_format = true;
+constexpr struct {
+    const char* option;
+    diagnostics::Form form;
+} diagnostic_forms[] = {
+    {"--diagnostics=plain", diagnostics::Form::plain},
+    {"--diagnostics=gnu", diagnostics::Form::gnu},
+    {"--diagnostics=json", diagnostics::Form::json},
+};
+
+}  // namespace
+
+const char* diagnostic_form_option() {
+    for (const auto& row : diagnostic_forms)
+        if (row.form == diagnostics::diagnostics_state.form) return row.option;
+    return diagnostic_forms[0].option;
+}
+
+namespace {
+
+// Sets the diagnostic form an argument names; false when it names none.
+bool set_diagnostic_form(const char* arg) {
+    for (const auto& row : diagnostic_forms) {
+        if (std::strcmp(arg, row.option) != 0) continue;
+        diagnostics::diagnostics_state.form = row.form;
         return true;
     }
-    return std::strcmp(arg, "--diagnostics=plain") == 0;
+    return false;
+}
+
+// Long options are our own additions; none changes what a command line of single letters means.
+bool handle_long_option(const char* arg) {
+    Options& o = driver_state.options;
+    if (std::strcmp(arg, "--help") == 0) o.show_help = true;
+    else if (std::strcmp(arg, "--version") == 0) o.show_version = true;
+    else return set_diagnostic_form(arg);
+    return true;
+}
+
+// Remembers an option that a batch does not pass on to the compilation of each file.
+void not_for_children(const char* arg) {
+    std::string& list = driver_state.not_passed_on;
+    if (!list.empty()) list += ' ';
+    list += arg;
 }
 
 // Handles one option; false when it is not valid.
@@ -150,6 +192,9 @@ bool handle_option(const char* arg) {
     char letter = arg[1];
     if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter + 32);
     const char* value = letter != 0 ? arg + 2 : arg + 1;
+    // -d reaches every child of a batch and -q is always given to them; -! and -x change nothing in
+    // a compilation that asks no question.
+    if (letter != 0 && std::strchr("bsmviac~", letter) != nullptr) not_for_children(arg);
     switch (letter) {
     case '!': o.no_prompt = true; return true;
     case '?': o.show_usage = true; return true;
@@ -178,20 +223,29 @@ bool handle_option(const char* arg) {
     }
 }
 
+// Options may stand before and after the source name: the first other argument is the source, the
+// second the output name, a third is too many. The diagnostic form holds for the whole run, so that
+// a problem with an option written before it is reported in that form too.
 RunMode read_command_line(int argc, const char* const* argv) {
-    int i = 1;
-    for (; i < argc && is_option(argv[i]); ++i) {
+    for (int i = 1; i < argc; ++i) set_diagnostic_form(argv[i]);
+    const Options& o = driver_state.options;
+    int names = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!is_option(argv[i])) {
+            if (names == 2) {
+                diagnostics::write_line_at_line_start("Too many parameters");
+                return RunMode::usage;
+            }
+            copy_name(names++ == 0 ? driver_state.source_name : driver_state.output_name, argv[i]);
+            continue;
+        }
         if (!handle_option(argv[i])) {
             diagnostics::report_without_position(201, format("Invalid option '%s'\n", {argv[i]}));
             return RunMode::usage;
         }
-        if (driver_state.options.show_usage) return RunMode::usage;
-    }
-    if (i < argc) copy_name(driver_state.source_name, argv[i++]);
-    if (i < argc) copy_name(driver_state.output_name, argv[i++]);
-    if (i < argc) {
-        diagnostics::write_line_at_line_start("Too many parameters");
-        return RunMode::usage;
+        if (o.show_usage) return RunMode::usage;
+        if (o.show_help) return RunMode::help;
+        if (o.show_version) return RunMode::version;
     }
     if (driver_state.source_name[0] == 0) {
         if (argc <= 1) return RunMode::menu;
@@ -267,6 +321,8 @@ int run(int argc, const char* const* argv) {
             print_usage();
             if (!from_menu) raise_exit_status(2);
             break;
+        case RunMode::help: print_usage(); break;
+        case RunMode::version: diagnostics::print_version(); break;
         case RunMode::batch: run_batch(platform::own_executable(argc > 0 ? argv[0] : "qbx32").c_str()); break;
         case RunMode::compile: compile(); break;
         case RunMode::menu:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qbx::driver {
 
@@ -15,6 +16,8 @@ struct Options {
     bool debug_info = false;
     bool no_prompt = false;
     bool show_usage = false;
+    bool show_help = false;     // --help: the usage text, exit status 0
+    bool show_version = false;  // --version
     bool c_export = false;
     bool config_less = false;
     bool alternate_burn = false;
@@ -28,6 +31,7 @@ struct DriverState {
     char editor_name[name_capacity] = {};
     char header_name[name_capacity] = {};
     char define_list[define_list_capacity] = {};
+    std::string not_passed_on;  // the options a batch does not give its children, as written
     const char* default_stem = "vw";
     int stem_index = 0;
     bool source_opened = false;
@@ -67,6 +71,8 @@ struct BatchTally {
 };
 // Counts one child by its exit status.
 void count_child(BatchTally& tally, int status);
+// The option that selects the diagnostic form in use (children of a batch print in it too).
+const char* diagnostic_form_option();
 // Raises the process's exit status to `status` when that is worse.
 void raise_exit_status(int status);
 

@@ -248,8 +248,8 @@ bool burn_attempt(Install& in) {
 
     driver::find_editor_name();
     const char* editor_name = driver::driver_state.editor_name;
-    diagnostics::write_line_at_line_start("");
-    diagnostics::write_line_at_line_start(format("Burning configuration into file '%s'", {editor_name}));
+    diagnostics::progress_line("");
+    diagnostics::progress_line(format("Burning configuration into file '%s'", {editor_name}));
     const int saved_top = source::source_state.top;
     const int editor = source::open(source::Mode::update, editor_name);
     if (editor < 0) return false;
@@ -337,7 +337,7 @@ bool burn_attempt(Install& in) {
     }
     source::source_state.top = saved_top;
     if (!replace_file(editor_name, editor_name, work_file)) return false;
-    diagnostics::write_line_at_line_start("Installation successful! Interface burned into editor.");
+    diagnostics::progress_line("Installation successful! Interface burned into editor.");
     return true;
 }
 
@@ -353,7 +353,7 @@ bool write_separate_file(Install& in, bool settings) {
     std::string target = directory;
     target += settings ? settings_file_name : interface_file_name;
     if (target.size() >= static_cast<size_t>(source::name_capacity)) source::refuse_long_name(target.c_str());
-    diagnostics::write_line_at_line_start(format(
+    diagnostics::progress_line(format(
         settings ? "Creating separate settings files '%s'" : "Creating separate user-interface file '%s'",
         {target.c_str()}));
 
@@ -436,7 +436,7 @@ bool install(const OutputRequest&) {
             if (in.interface_length != 0) written = write_separate_file(in, false);
             if (written && o.configuration) written = write_separate_file(in, true);
             if (written) {
-                diagnostics::write_line_at_line_start("Installation successful! Separate interface file(s) created.");
+                diagnostics::progress_line("Installation successful! Separate interface file(s) created.");
                 installed = true;
             }
         }

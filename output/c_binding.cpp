@@ -118,7 +118,7 @@ bool write_c_binding(const char* c_name, const char* header_name) {
                                         std::min(static_cast<size_t>(o.sections[0].size), o.key_tables.size()));
     const BindingTexts texts = format_c_binding(code, keys, std::move(code_cuts), std::move(key_cuts));
 
-    diagnostics::write_line_at_line_start(diagnostics::format("Writing output to file '%s'", {c_name}));
+    diagnostics::progress_line(diagnostics::format("Writing output to file '%s'", {c_name}));
     source::SourceState& files = source::source_state;
     files.output = create_unfinished(c_name);
     if (files.output < 0) return false;
@@ -139,7 +139,7 @@ void write_debug_only_file(const char* name) {
     if (slot < 0) return;
     files.output = slot;
     files.slots[slot].delete_on_close = true;
-    diagnostics::write_line_at_line_start(diagnostics::format("Writing output to file '%s'", {name}));
+    diagnostics::progress_line(diagnostics::format("Writing output to file '%s'", {name}));
     write_debug_section(slot);
     finish(slot);
     files.output = -1;

@@ -44,7 +44,7 @@ void write_macro_file(const OutputRequest& request) {
     const int file = source::open(source::Mode::create, request.name);
     source::source_state.output = file;
     source::source_state.slots[file].delete_on_close = true;
-    diagnostics::write_line_at_line_start(diagnostics::format("Writing output to file '%s'", {request.name}));
+    diagnostics::progress_line(diagnostics::format("Writing output to file '%s'", {request.name}));
 
     const Packed packed = pack_strings(o.text_lines);
     const int32_t packed_length = static_cast<int32_t>(packed.bytes.size());

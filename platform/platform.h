@@ -116,6 +116,8 @@ std::string command_line(const std::vector<std::string>& argv);
 
 void write_stdout(const char* data, size_t count);
 void flush_stdout();
+// Standard error is not buffered: what is written is out at once, a line in one piece.
+void write_stderr(const char* data, size_t count);
 // Reads one line from standard input into `out`, at most `max` characters (the rest of a longer
 // line is left unread, as a fixed-buffer read would). False at end of input with nothing read.
 bool read_stdin_line(std::string& out, size_t max);

@@ -30,6 +30,7 @@ void reset_files() {
     source_state.reader.current = end_of_source;
     source_state.open_sources = 0;
     source_state.source_files.clear();
+    source_state.included_at.clear();
     source_state.system_mode = true;
     source_state.keep_system_mode = false;
 }
@@ -213,6 +214,7 @@ int open_source_file(const Position* at, const char* name) {
     FileSlot& slot = s.slots[index];
     output::record_source_file(name);
     s.source_files.emplace_back(name);
+    s.included_at.push_back(at != nullptr ? *at : Position{-1, 0, 0});
     ++s.open_sources;
 
     ReaderState& r = s.reader;
@@ -231,6 +233,13 @@ const char* source_file_name(int32_t number) {
     const auto& files = source_state.source_files;
     if (number < 0 || static_cast<size_t>(number) >= files.size()) return "";
     return files[static_cast<size_t>(number)].c_str();
+}
+
+const Position* include_position(int32_t number) {
+    const auto& at = source_state.included_at;
+    if (number < 0 || static_cast<size_t>(number) >= at.size() || at[static_cast<size_t>(number)].file < 0)
+        return nullptr;
+    return &at[static_cast<size_t>(number)];
 }
 
 namespace {

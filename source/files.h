@@ -55,6 +55,9 @@ struct SourceState {
     ReaderState reader;
     int open_sources = 0;  // source files on the stack
     std::vector<std::string> source_files;  // every source opened, in order; index = file number
+    // Where each source was included: the position of the name in its #include directive, the file
+    // number -1 for a source opened otherwise (the main source, a list file). Index = file number.
+    std::vector<Position> included_at;
     bool system_mode = true;
     bool keep_system_mode = false;  // the extension of a source does not decide system mode
 };
@@ -85,6 +88,9 @@ void close_all();
 int open_source_file(const Position* at, const char* name);
 // The name of source file `number` as it was opened, or "" when there is none.
 const char* source_file_name(int32_t number);
+// The position of the #include directive that opened source file `number`; nullptr when no directive
+// did (or there is no such file).
+const Position* include_position(int32_t number);
 // Sets system mode from a name's extension (".si") unless keep-system-mode is on; tells whether the
 // name has an extension at all.
 bool has_extension(const char* name);

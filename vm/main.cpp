@@ -1,7 +1,6 @@
 // qbxrun: runs a compiled macro file's Main, or one of its public procs, and prints what it writes.
-//   qbxrun [--steps N] FILE.mac [PROC]
-// Exit status: 0 the program ended, 1 it faulted (the fault follows its output on standard error),
-// 2 bad usage, a file that cannot be read or decoded, or no such proc.
+// Exit status: 0 the program ended (or --help, --version), 1 it faulted (the fault follows its output
+// on standard error), 2 bad usage, a file that cannot be read or decoded, or no such proc.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bytecode/file_layout.h"
+#include "bytecode/release.h"
 #include "inspect/decoder.h"
 #include "inspect/text.h"
 #include "vm/vm.h"
@@ -20,10 +21,29 @@ namespace {
 
 constexpr int status_ok = 0, status_fault = 1, status_trouble = 2;
 
+constexpr const char* usage_line = "usage: qbxrun [--steps N] FILE.mac [PROC]\n";
+
+void print_help() {
+    std::cout << usage_line
+              << "Runs the proc Main of a compiled macro file, or its public proc PROC, and prints what the\n"
+                 "program shows with Message, Warn, Write and WriteLine, one line each.\n"
+                 "\n"
+                 "  --steps N   stop the run as a fault after N instructions (default "
+              << qbx::vm::Options{}.step_limit
+              << ")\n"
+                 "  -h, --help  this text\n"
+                 "  --version   the version\n"
+                 "\n"
+                 "Exit status: 0 the program ended, 1 it faulted, 2 bad usage, a file that cannot be read or\n"
+                 "decoded, or no such proc.\n";
+}
+
 struct Arguments {
     std::string file;
     std::string entry;
     uint64_t steps = qbx::vm::Options{}.step_limit;
+    bool help = false;
+    bool version = false;
 };
 
 bool parse_count(const std::string& text, uint64_t& value) {
@@ -42,12 +62,17 @@ bool parse(const std::vector<std::string>& args, Arguments& a) {
         if (args[i] == "--steps") {
             if (i + 1 >= args.size() || !parse_count(args[i + 1], a.steps)) return false;
             ++i;
+        } else if (args[i] == "-h" || args[i] == "--help") {
+            a.help = true;
+        } else if (args[i] == "--version") {
+            a.version = true;
         } else if (args[i].size() > 1 && args[i][0] == '-') {
             return false;
         } else {
             words.push_back(args[i]);
         }
     }
+    if (a.help || a.version) return true;
     if (words.empty() || words.size() > 2) return false;
     a.file = words[0];
     if (words.size() == 2) a.entry = words[1];
@@ -60,8 +85,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     Arguments a;
     if (!parse(args, a)) {
-        std::cerr << "usage: qbxrun [--steps N] FILE.mac [PROC]\n";
+        std::cerr << usage_line;
         return status_trouble;
+    }
+    if (a.help) {
+        print_help();
+        return status_ok;
+    }
+    if (a.version) {
+        std::cout << "qbxrun (QBX32 " << qbx::bytecode::release << ") for compiled macro files of version "
+                  << qbx::bytecode::format_version << "\n";
+        return status_ok;
     }
     std::vector<uint8_t> bytes;
     std::string problem;

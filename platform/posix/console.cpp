@@ -1,4 +1,4 @@
-// Standard output through stdio's buffer.
+// Standard output through stdio's buffer; standard error unbuffered.
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -10,5 +10,9 @@ void write_stdout(const char* data, size_t count) {
 }
 
 void flush_stdout() { std::fflush(stdout); }
+
+void write_stderr(const char* data, size_t count) {
+    if (count > 0) std::fwrite(data, 1, count, stderr);
+}
 
 }  // namespace qbx::platform

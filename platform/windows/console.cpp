@@ -1,4 +1,5 @@
-// Standard output through stdio's buffer, switched to binary so that both programs print the same bytes.
+// Standard output through stdio's buffer, standard error unbuffered, both switched to binary so that
+// both programs print the same bytes.
 #include <fcntl.h>
 #include <io.h>
 
@@ -14,6 +15,7 @@ namespace {
 // "\r\n" a second time in files and pipes. Set before every write and flush, since a redirection
 // of descriptor 1 (as the tests' capture does) brings a descriptor in text mode.
 void binary_stdout() { _setmode(_fileno(stdout), _O_BINARY); }
+void binary_stderr() { _setmode(_fileno(stderr), _O_BINARY); }
 
 }  // namespace
 
@@ -26,6 +28,12 @@ void write_stdout(const char* data, size_t count) {
 void flush_stdout() {
     binary_stdout();
     std::fflush(stdout);
+}
+
+void write_stderr(const char* data, size_t count) {
+    if (count == 0) return;
+    binary_stderr();
+    std::fwrite(data, 1, count, stderr);
 }
 
 }  // namespace qbx::platform

@@ -2,11 +2,13 @@
 // warning switches, "File: " lines and the end after a fatal error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "diagnostics/diagnostics.h"
 #include "driver/driver.h"
+#include "platform/platform.h"
 #include "source/files.h"
 #include "source/lexer.h"
 
@@ -98,6 +100,7 @@ TEST(FormatterMessages, ArgumentMayBeThePreviousResult) {
 
 struct Printed {
     std::string out;
+    std::string err;
     bool stopped = false;  // FatalStop was thrown
 };
 
@@ -105,11 +108,13 @@ template <class F>
 Printed capture(F&& f) {
     Printed p;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     try {
         f();
     } catch (const FatalStop&) {
         p.stopped = true;
     }
+    p.err = testing::internal::GetCapturedStderr();
     p.out = testing::internal::GetCapturedStdout();
     return p;
 }
@@ -362,6 +367,213 @@ TEST_F(Reporter, The257thDiagnosticEndsTheProcess) {
     p = report_captured(105, {0, 2, 1}, "String truncated");
     EXPECT_EQ(p.out, "Warning 1105  (2,1)      String truncated\nToo many warnings/errors\n");
     EXPECT_TRUE(p.stopped);
+}
+
+// ---- The forms for tools --------------------------------------------------------------------------
+
+using qbx::diagnostics::Form;
+
+// The four example lines of the message format, and an error at the lenient level, in each form for
+// tools: no file is registered, so GNU names the program and JSON has a null file.
+TEST_F(Reporter, ToolFormsOfTheExampleLines) {
+    struct Example {
+        int code;
+        Position at;
+        bool lenient;
+        const char* message;
+        const char* gnu;
+        const char* json;
+    };
+    const Example examples[] = {
+        {302, {0, 12, 5}, false, "type mismatch error", "qbx32: error: type mismatch error [2302]\n",
+         R"({"file":null,"line":12,"column":5,"severity":"error","number":2302,"message":"type mismatch error","included_from":[]})"},
+        {105, {0, 7, 20}, false, "String truncated", "qbx32: warning: String truncated [1105]\n",
+         R"({"file":null,"line":7,"column":20,"severity":"warning","number":1105,"message":"String truncated","included_from":[]})"},
+        {3, {0, 40, 3}, false, "Possibly infinite loop", "qbx32: note: Possibly infinite loop [3]\n",
+         R"({"file":null,"line":40,"column":3,"severity":"note","number":3,"message":"Possibly infinite loop","included_from":[]})"},
+        {304, {0, 0, 0}, false, "Out of Memory", "qbx32: error: Out of Memory [2304]\n",
+         R"({"file":null,"line":0,"column":0,"severity":"error","number":2304,"message":"Out of Memory","included_from":[]})"},
+        {205, {0, 1, 2}, true, "invalid number", "qbx32: warning: invalid number [1205]\n",
+         R"({"file":null,"line":1,"column":2,"severity":"warning","number":1205,"message":"invalid number","included_from":[]})"},
+    };
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.message);
+        for (Form form : {Form::gnu, Form::json}) {
+            qbx::driver::reset_all();
+            diagnostics_state.form = form;
+            diagnostics_state.lenient = e.lenient;
+            Printed p = report_captured(e.code, e.at, e.message);
+            EXPECT_EQ(p.out, "");
+            EXPECT_EQ(p.err, form == Form::gnu ? std::string(e.gnu) : std::string(e.json) + "\n");
+        }
+    }
+}
+
+// The forms for tools print no banner (quiet or not) and no progress; their diagnostics go to
+// standard error, every other line stays on standard output.
+TEST_F(Reporter, ToolFormsLeaveOutBannerAndProgress) {
+    const auto run = [] {
+        qbx::diagnostics::progress_line("");
+        qbx::diagnostics::progress_text("File: main.s");
+        qbx::diagnostics::progress_text("Compiling...");
+        qbx::diagnostics::progress_dot();
+        qbx::diagnostics::report(105, {0, 5, 1}, "String truncated");
+        qbx::diagnostics::progress_dot();
+        qbx::diagnostics::progress_line("Writing output to file 'main.mac'");
+        qbx::diagnostics::write_line_at_line_start("3 files compiled, 0 failed");
+    };
+    diagnostics_state.quiet = false;
+    Printed plain = capture(run);
+    const size_t banner_end = plain.out.find("\n\n") + 2;
+    EXPECT_EQ(plain.out.substr(banner_end),
+              "\nFile: main.s\n"
+              "Compiling....\n"
+              "Warning 1105  (5,1)      String truncated\n"
+              ".\n"
+              "Writing output to file 'main.mac'\n"
+              "3 files compiled, 0 failed\n");
+    EXPECT_EQ(plain.err, "");
+
+    for (Form form : {Form::gnu, Form::json}) {
+        qbx::driver::reset_all();
+        diagnostics_state.form = form;
+        Printed p = capture(run);
+        EXPECT_EQ(p.out, "3 files compiled, 0 failed\n");
+        EXPECT_EQ(p.err.substr(0, 1), form == Form::gnu ? "q" : "{");
+        EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+    }
+}
+
+// The message member of the one JSON line a report printed.
+std::string json_message(const std::string& err) {
+    const std::string key = "\"message\":";
+    const size_t from = err.find(key) + key.size();
+    return err.substr(from, err.find(",\"included_from\"") - from);
+}
+
+// JSON strings are UTF-8: well-formed UTF-8 passes as it is; the quote, the backslash and control
+// characters are escaped; any other byte becomes the code point of the same number; the line
+// breaks a message ends in are left out.
+TEST_F(Reporter, JsonStringsAreValidUtf8) {
+    struct Case {
+        std::string message;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"say \"hi\"", R"("say \"hi\"")"},
+        {"C:\\dir", R"("C:\\dir")"},
+        {"a\tb\nc", R"("a\tb\nc")"},
+        {"\x01\x1f\x7f\r", R"("\u0001\u001f\u007f\u000d")"},
+        {"Invalid option '-z'\n", R"("Invalid option '-z'")"},
+        {"\n\n", R"("")"},
+        {"'\xc8' (0xc8)", "\"'\\u00c8' (0xc8)\""},        // a byte of a single-byte code page
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                // UTF-8 of two bytes
+        {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\""},  // of three and four
+        {"\xc3", R"("\u00c3")"},                              // cut short
+        {"\xc3(", R"("\u00c3(")"},
+        {"\xc0\xaf", R"("\u00c0\u00af")"},                   // overlong
+        {"\xe0\x80\xaf", R"("\u00e0\u0080\u00af")"},
+        {"\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},        // a surrogate
+        {"\xf4\x90\x80\x80", R"("\u00f4\u0090\u0080\u0080")"},  // beyond U+10FFFF
+        {"\xf8\x88\x80\x80\x80", R"("\u00f8\u0088\u0080\u0080\u0080")"},
+    };
+    diagnostics_state.form = Form::json;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.message));
+        Printed p = report_captured(205, {0, 1, 1}, c.message.c_str());
+        EXPECT_EQ(json_message(p.err), c.json) << p.err;
+    }
+}
+
+// The full name of a file as a JSON string (on Windows its backslashes are escaped), without quotes.
+std::string json_full_name(const char* name) {
+    std::string out;
+    for (char c : qbx::platform::full_path(name)) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A diagnostic in an included file carries the chain of #include directives that led there,
+// innermost first; each names its file in full.
+TEST_F(Reporter, JsonIncludeChainInnermostFirst) {
+    auto& s = qbx::source::source_state;
+    s.source_files = {"main.s", "inc/defs.s", "deep.s"};
+    s.included_at = {{-1, 0, 0}, {0, 3, 10}, {1, 7, 12}};
+    const std::string main = json_full_name("main.s");
+    const std::string defs = json_full_name("inc/defs.s");
+    const std::string deep = json_full_name("deep.s");
+    ASSERT_NE(main, "main.s");  // made full
+    diagnostics_state.form = Form::json;
+    struct Case {
+        Position at;
+        std::string json;
+    };
+    const Case cases[] = {
+        {{2, 4, 5}, R"({"file":")" + deep + R"(","line":4,"column":5,"severity":"error","number":2205,"message":"m","included_from":[{"file":")" +
+                        defs + R"(","line":7,"column":12},{"file":")" + main + R"(","line":3,"column":10}]})"},
+        {{1, 1, 2}, R"({"file":")" + defs + R"(","line":1,"column":2,"severity":"error","number":2205,"message":"m","included_from":[{"file":")" +
+                        main + R"(","line":3,"column":10}]})"},
+        {{0, 9, 1}, R"({"file":")" + main + R"(","line":9,"column":1,"severity":"error","number":2205,"message":"m","included_from":[]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.file);
+        EXPECT_EQ(report_captured(205, c.at, "m").err, c.json + "\n");
+    }
+}
+
+// A line that adds to the diagnostic before it: as it is in the default form, a note at the same
+// position in the forms for tools (in JSON without a number).
+TEST_F(Reporter, DetailLineFollowsItsDiagnosticInEveryForm) {
+    qbx::source::source_state.source_files = {"main.s"};
+    const std::string full = qbx::platform::full_path("main.s");
+    const std::string main = json_full_name("main.s");
+    struct Case {
+        Form form;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {Form::plain, "File: main.s\nError   2223  (3,5)      Value out of range\nmin 0  max 1  actual 5\n", ""},
+        {Form::gnu, "",
+         full + ":3:5: error: Value out of range [2223]\n" + full + ":3:5: note: min 0  max 1  actual 5\n"},
+        {Form::json, "",
+         R"({"file":")" + main + R"(","line":3,"column":5,"severity":"error","number":2223,"message":"Value out of range","included_from":[]})" "\n"
+         R"({"file":")" + main + R"(","line":3,"column":5,"severity":"note","number":null,"message":"min 0  max 1  actual 5","included_from":[]})" "\n"},
+    };
+    for (const Case& c : cases) {
+        diagnostics_state.form = c.form;
+        diagnostics_state.last_file = -1;
+        Printed p = capture([] {
+            qbx::diagnostics::report(223, {0, 3, 5}, "Value out of range");
+            qbx::diagnostics::report_detail("min 0  max 1  actual 5");
+        });
+        EXPECT_EQ(p.out, c.out);
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+// In a form for tools the line after the 256th diagnostic is one more diagnostic, code 324 without
+// position in the file of the one before, so that a tool reading only diagnostics sees it.
+TEST_F(Reporter, TooManyDiagnosticsInTheFormsForTools) {
+    for (Form form : {Form::gnu, Form::json}) {
+        qbx::driver::reset_all();
+        diagnostics_state.form = form;
+        Printed p = capture([] {
+            for (int i = 0; i < 256; ++i) qbx::diagnostics::report(3, {0, 1, 1}, "Possibly infinite loop");
+        });
+        EXPECT_FALSE(p.stopped);
+        p = report_captured(3, {0, 2, 1}, "Possibly infinite loop");
+        EXPECT_TRUE(p.stopped);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, form == Form::gnu
+                             ? "qbx32: note: Possibly infinite loop [3]\nqbx32: error: Too many warnings/errors [2324]\n"
+                             : R"({"file":null,"line":2,"column":1,"severity":"note","number":3,"message":"Possibly infinite loop","included_from":[]})"
+                               "\n"
+                               R"({"file":null,"line":0,"column":0,"severity":"error","number":2324,"message":"Too many warnings/errors","included_from":[]})"
+                               "\n");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // End-to-end tests of the program: each runs qbx32 in a fresh directory with standard input from
-// the null device and standard output in a file, then checks what it printed, its exit status and
-// the files it left behind.
+// the null device and standard output and error in files, then checks what it printed, its exit
+// status and the files it left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "inspect/decoder.h"
+#include "tests/support/json_reader.h"
 #include "tests/support/test_platform.h"
 
 namespace {
@@ -42,7 +45,12 @@ const std::string usage_text =
     "-dSym[=Val] - Define symbol Sym and optionally define to constant value Val\n"
     "-v          - Generate macro debugger information\n"
     "-!          - No prompting\n"
-    "-? or /?    - Show Syntax\n";
+    "-? or /?    - Show Syntax\n"
+    "--help      - Show Syntax; exit status 0\n"
+    "--version   - Show the version; exit status 0\n"
+    "--diagnostics=gnu   - For editors: FILE:LINE:COLUMN: lines on standard error\n"
+    "--diagnostics=json  - For scripts: one JSON object a line on standard error\n"
+    "--diagnostics=plain - The default form, on standard output\n";
 
 const std::string menu_text =
     "B - Burnin/Configure editor\n"
@@ -54,8 +62,22 @@ const std::string invalid_option_z = "Error   2201  (0,0)      Invalid option '-
 
 struct Result {
     std::string out;
+    std::string err;
     int status = -1;
 };
+
+std::string read_file(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a text, each without its line end.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -117,20 +139,22 @@ protected:
         return names;
     }
 
-    Result run(const std::vector<std::string>& args) const {
+    Result run_tool(const char* program, const std::vector<std::string>& args) const {
         Result result;
-        fs::path out_file = root / "stdout.txt";
-        std::vector<std::string> words{QBX32_PATH};
+        const fs::path out_file = root / "stdout.txt";
+        const fs::path err_file = root / "stderr.txt";
+        std::vector<std::string> words{program};
         words.insert(words.end(), args.begin(), args.end());
-        result.status = qbx::test::run_program(QBX32_PATH, words, dir.string(), out_file.string());
+        result.status = qbx::test::run_program(program, words, dir.string(), out_file.string(), err_file.string());
         if (result.status < 0) {
-            ADD_FAILURE() << "cannot start " << QBX32_PATH;
+            ADD_FAILURE() << "cannot start " << program;
             return result;
         }
-        std::ifstream in(out_file, std::ios::binary);
-        result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        result.out = read_file(out_file);
+        result.err = read_file(err_file);
         return result;
     }
+    Result run(const std::vector<std::string>& args) const { return run_tool(QBX32_PATH, args); }
 
     // What a compilation of `name` prints up to and including "Compiling...".
     std::string compile_start(const std::string& name) const { return "\nFile: " + full(name) + "\nCompiling...\n"; }
@@ -167,7 +191,11 @@ TEST_F(Qbx32, UsageErrorsPrintTheUsageTextAndExitWith2) {
         {{"-v", "-z", "prog.s"}, invalid_option_z},
         {{"/Z"}, "Error   2201  (0,0)      Invalid option '/Z'\n\n"},
         {{"a.s", "b.s", "c.s"}, "Too many parameters\n"},
-        {{"-v", "a.s", "-m", "-q"}, "Too many parameters\n"},  // after the source nothing is an option
+        // Options may follow the source, with the same table: between and after the names they are
+        // options still, and the names are counted without them.
+        {{"-v", "a.s", "-m", "b.s", "-!", "c.s"}, "Too many parameters\n"},
+        {{"a.s", "-z"}, invalid_option_z},
+        {{"a.s", "out", "-?"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -187,6 +215,90 @@ TEST_F(Qbx32, QuietSuppressesTheBannerEvenBeforeAnError) {
     r = run({"-Q", "prog.s"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, compiled("prog.s", "prog.mac"));
+}
+
+// An option after the source name is handled like one before it; the output name is the first
+// other argument, wherever the options stand.
+TEST_F(Qbx32, OptionsAfterTheSourceAreOptions) {
+    write("hi.s", "// nothing but a comment\n");
+    struct Case {
+        Names args;
+        std::string out;
+        const char* output;  // the compiled file
+        Names files;         // what the directory holds afterwards
+        bool debug;          // the compiled file carries debugger information
+    };
+    const Case cases[] = {
+        {{"-q", "hi.s"}, compiled("hi.s", "hi.mac"), "hi.mac", {"hi.mac", "hi.s"}, false},
+        {{"-q", "hi.s", "-v"}, compiled("hi.s", "hi.mac"), "hi.mac", {"hi.mac", "hi.s"}, true},
+        {{"hi.s", "--diagnostics=gnu"}, "", "hi.mac", {"hi.mac", "hi.s"}, false},
+        {{"-q", "hi.s", "-m", "out"}, compiled("hi.s", "out.mac"), "out.mac", {"hi.map", "hi.s", "out.mac"}, false},
+        {{"hi.s", "out", "-mlist.txt", "-V", "-q"}, compiled("hi.s", "out.mac"), "out.mac",
+         {"hi.s", "list.txt", "out.mac"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        for (const std::string& name : files())
+            if (name != "hi.s") fs::remove(dir / name);
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(files(), c.files);
+
+        const std::string bytes = read_file(dir / c.output);
+        const std::vector<uint8_t> image(bytes.begin(), bytes.end());
+        qbx::inspect::MacroFile decoded;
+        qbx::inspect::DecodeError error;
+        ASSERT_TRUE(qbx::inspect::decode(image, decoded, error)) << c.output << ": " << error.message;
+        EXPECT_EQ(decoded.debug.present, c.debug);
+    }
+}
+
+// --help and --version of every program: exit status 0, the text on standard output, nothing on
+// standard error. -? keeps its exit status 2 (above).
+TEST_F(Qbx32, EveryProgramAnswersHelpAndVersion) {
+    const std::string release = "V4.50.rc29 - 2024 Sep 23";
+    enum Kind { compiler_help, quiet_compiler_help, version, tool_help };
+    struct Case {
+        const char* program;
+        Names args;
+        Kind kind;
+        std::string starts;  // what standard output begins with
+    };
+    const Case cases[] = {
+        {QBX32_PATH, {"--help"}, compiler_help, banner_first_line},
+        {QBX32_PATH, {"-q", "--help", "prog.s"}, quiet_compiler_help, usage_text},  // the source is not read
+        {QBX32_PATH, {"--version"}, version, banner_first_line},
+        {QBX32_PATH, {"-q", "prog.s", "--version"}, version, banner_first_line},  // asked for, so printed
+        {QBXDIS_PATH, {"--help"}, tool_help, "usage: qbxdis "},
+        {QBXDIS_PATH, {"--version"}, version, "qbxdis "},
+        {QBXRUN_PATH, {"--help"}, tool_help, "usage: qbxrun "},
+        {QBXRUN_PATH, {"-h"}, tool_help, "usage: qbxrun "},
+        {QBXRUN_PATH, {"--version"}, version, "qbxrun "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + testing::PrintToString(c.args));
+        Result r = run_tool(c.program, c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.compare(0, c.starts.size(), c.starts), 0) << r.out;
+        EXPECT_EQ(files(), Names{});
+        switch (c.kind) {
+        case compiler_help: EXPECT_EQ(after_banner(r.out), usage_text); break;
+        case quiet_compiler_help: EXPECT_EQ(r.out, usage_text); break;
+        case version: {
+            // The compiler's two banner lines without the empty line after them; a tool's one line.
+            // Each names the release.
+            const size_t lines = c.program == std::string(QBX32_PATH) ? 2 : 1;
+            EXPECT_EQ(count_of(r.out, "\n"), lines) << r.out;
+            EXPECT_EQ(r.out.back(), '\n');
+            EXPECT_NE(r.out.find(release), std::string::npos) << r.out;
+            break;
+        }
+        case tool_help: break;
+        }
+    }
 }
 
 // ---- Single compilation -----------------------------------------------------------------------------
@@ -355,7 +467,7 @@ TEST_F(Qbx32, StaleOutputIsDeletedWhenTheCompilationFails) {
         {{"prog.s"}, "prog.mac", "constant S = \"abc\n"},  // a fatal error
         {{"prog.s", "out"}, "out.mac", "constant N = 12b\n"},
         {{"prog.s", "out.bin"}, "out.mac", "constant N = 12b\n"},  // ".mac" is forced
-        {{"prog.s", "-m"}, "-m.mac", "constant N = 12b\n"},        // an output name, not an option
+        {{"prog.s", "-v", "out"}, "out.mac", "constant N = 12b\n"},  // an option between the names
         {{"prog", "sub"}, "sub/prog.mac", "constant N = 12b\n"},   // a directory as output name
     };
     for (const Case& c : cases) {
@@ -400,32 +512,70 @@ TEST_F(Qbx32, OverlongNamesAreRefused) {
 
 // ---- The manual ------------------------------------------------------------------------------------
 
-TEST_F(Qbx32, TheManualNamesEveryOption) {
-    std::ifstream in(QBX_MANUAL, std::ios::binary);
-    const std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(manual.empty()) << QBX_MANUAL;
-    // In roff a minus sign is written "\-".
-    auto documented = [&](const std::string& option, size_t from) {
-        return manual.find("\\" + option, from) != std::string::npos;
-    };
-
-    // Every option of the usage text: the first word of each line that starts with "-".
-    Result r = run({"-q", "-?"});
-    std::istringstream usage(r.out);
-    int named = 0;
-    for (std::string line; std::getline(usage, line);) {
-        if (line.empty() || line[0] != '-') continue;
-        const std::string option = line.substr(0, 2);  // "-b[Editor]" is -b
-        EXPECT_TRUE(documented(option, 0)) << option;
-        ++named;
+// A program's manual, in roff: a minus sign there is written "\-".
+bool documents(const std::string& manual, const std::string& option, size_t from = 0) {
+    std::string roff;
+    for (char c : option) {
+        if (c == '-') roff += '\\';
+        roff += c;
     }
-    EXPECT_EQ(named, 7);
+    return manual.find(roff, from) != std::string::npos;
+}
 
-    // The options the usage text leaves out, under their own heading.
+// The options a usage text lists. The compiler's: the first word of each line that starts with "-",
+// a short option by its letter ("-b[Editor]" is -b, "-? or /?" is -?). The tools': the words that
+// start with "-" at the start of a line indented by two blanks ("  -h, --help  this text").
+Names listed_options(const std::string& usage) {
+    Names options;
+    for (const std::string& line : lines_of(usage)) {
+        if (line.size() > 1 && line[0] == '-') {
+            options.push_back(line[1] == '-' ? line.substr(0, line.find(' ')) : line.substr(0, 2));
+            continue;
+        }
+        for (size_t at = 2; line.compare(0, 2, "  ") == 0 && at < line.size() && line[at] == '-';) {
+            const size_t end = line.find_first_of(" ,", at);
+            options.push_back(line.substr(at, end - at));
+            at = end == std::string::npos ? end : line.find_first_not_of(" ,", end);
+            if (end != std::string::npos && line[end] == ' ') break;  // the option's value or its text
+        }
+    }
+    return options;
+}
+
+TEST_F(Qbx32, EveryManualNamesEveryOptionOfItsProgram) {
+    struct Case {
+        const char* program;
+        Names help;
+        const char* manual;
+        size_t options;  // how many the usage text lists
+    };
+    const Case cases[] = {
+        {QBX32_PATH, {"-q", "-?"}, QBX_MANUAL, 12},
+        {QBXDIS_PATH, {"--help"}, QBXDIS_MANUAL, 6},
+        {QBXRUN_PATH, {"--help"}, QBXRUN_MANUAL, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manual);
+        const std::string manual = read_file(c.manual);
+        ASSERT_FALSE(manual.empty());
+        const Names options = listed_options(run_tool(c.program, c.help).out);
+        EXPECT_EQ(options.size(), c.options) << testing::PrintToString(options);
+        for (const std::string& option : options) EXPECT_TRUE(documents(manual, option)) << option;
+    }
+
+    // The compiler's options that the usage text leaves out, under their own heading.
+    const std::string manual = read_file(QBX_MANUAL);
     const size_t hidden = manual.find(".SS Hidden options");
     ASSERT_NE(hidden, std::string::npos);
-    for (const char* option : {"-q", "-i", "-a", "-c", "-x", "-~"}) EXPECT_TRUE(documented(option, hidden)) << option;
-    EXPECT_TRUE(documented("-\\-diagnostics=gnu", 0));
+    for (const char* option : {"-q", "-i", "-a", "-c", "-x", "-~"}) EXPECT_TRUE(documents(manual, option, hidden)) << option;
+
+    // In a roff request a plain double quote only groups words and is not shown: the example of a
+    // wildcard source must show the quotes that keep the shell from expanding the pattern.
+    const size_t examples = manual.find(".SH EXAMPLES");
+    ASSERT_NE(examples, std::string::npos);
+    const size_t pattern = manual.find("*.s", examples);
+    ASSERT_NE(pattern, std::string::npos);
+    EXPECT_EQ(manual.compare(pattern - 4, 11, "\\(dq*.s\\(dq"), 0) << manual.substr(pattern - 40, 60);
 }
 
 // ---- Diagnostics for editors ----------------------------------------------------------------------
@@ -438,21 +588,27 @@ TEST_F(Qbx32, TheManualNamesEveryOption) {
 const char* const main_with_include = "proc Main()\n  integer z\n#include \"inc.s\"\n  x = _FOO_\nend\n";
 const char* const include_with_diagnostics = "  integer y\n  integer x\n  x = 1 / 0\n  x = 2\n";
 
+// The GNU form prints the diagnostic lines alone, on standard error: no banner (not even without
+// -q), no "File: " lines (each line names its file), no progress.
 TEST_F(Qbx32, GnuDiagnosticsNameFileLineAndColumn) {
     write("main.s", main_with_include);
     write("inc.s", include_with_diagnostics);
-    Result r = run({"-q", "--diagnostics=gnu", "main.s"});
+    Result r = run({"--diagnostics=gnu", "main.s"});
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(exists("main.mac"));
-    const std::string expected_lines[] = {
-        full("inc.s") + ":4:3: warning: Division by zero [1103]\n",
-        full("main.s") + ":4:7: error: Unknown keyword '_FOO_' [2203]\n",
-        full("inc.s") + ":1:11: note: 'y' declared but never used [1]\n",
-        full("inc.s") + ":2:11: note: 'x' is assigned a value but never used [2]\n",
-        full("main.s") + ":2:11: note: 'z' declared but never used [1]\n",
+    Names expected_lines = {
+        full("inc.s") + ":4:3: warning: Division by zero [1103]",
+        full("main.s") + ":4:7: error: Unknown keyword '_FOO_' [2203]",
+        full("inc.s") + ":1:11: note: 'y' declared but never used [1]",
+        full("inc.s") + ":2:11: note: 'x' is assigned a value but never used [2]",
+        full("main.s") + ":2:11: note: 'z' declared but never used [1]",
     };
-    for (const std::string& line : expected_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
-    EXPECT_EQ(r.out.find("File: inc.s"), std::string::npos) << r.out;  // each line names its file
+    EXPECT_EQ(r.out, "");
+    Names printed = lines_of(r.err);
+    // The notes of a body's locals come in the order of the scope's table.
+    std::sort(printed.begin(), printed.end());
+    std::sort(expected_lines.begin(), expected_lines.end());
+    EXPECT_EQ(printed, expected_lines) << r.err;
 
     // Without the option: the same diagnostics in the console form, "File: " naming the include as
     // it was written.
@@ -483,18 +639,164 @@ TEST_F(Qbx32, GnuDiagnosticsOfFatalErrors) {
     for (const Case& k : cases) {
         write("main.s", k.main);
         write("inc.s", k.include);
-        Result r = run({"-q", "--diagnostics=gnu", "main.s"});
+        Result r = run({"--diagnostics=gnu", "main.s"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.out.find(k.gnu_line), std::string::npos) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(k.gnu_line), std::string::npos) << r.err;
         r = run({"-q", "main.s"});
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.out.find(k.plain_lines), std::string::npos) << r.out;
     }
     // Without a file: the program's name.
-    Result r = run({"-q", "--diagnostics=gnu", "missing.s"});
+    Result r = run({"--diagnostics=gnu", "missing.s"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("qbx32: error: Error opening file '" + full("missing.s") + "' [2305]\n"), std::string::npos)
-        << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qbx32: error: Error opening file '" + full("missing.s") + "' [2305]\n");
+}
+
+// ---- Diagnostics for scripts ----------------------------------------------------------------------
+
+using qbx::test::Json;
+
+// A line of the JSON form parsed: an object with its seven members in this order, else the test fails.
+Json json_diagnostic(const std::string& line) {
+    const std::optional<Json> v = qbx::test::parse_json(line);
+    if (!v || v->kind != Json::Kind::object) {
+        ADD_FAILURE() << "not a JSON object: " << line;
+        return Json{};
+    }
+    EXPECT_EQ(v->keys, (Names{"file", "line", "column", "severity", "number", "message", "included_from"})) << line;
+    const Json* from = v->member("included_from");
+    EXPECT_TRUE(from != nullptr && from->kind == Json::Kind::array) << line;
+    return *v;
+}
+
+// A member as text: a string as it is, a number in decimal, null as "null".
+std::string json_text(const Json* j) {
+    if (j == nullptr) return "(missing)";
+    if (j->kind == Json::Kind::null) return "null";
+    return j->kind == Json::Kind::number ? std::to_string(j->number) : j->text;
+}
+
+// "FILE:LINE:COLUMN" of an object.
+std::string json_position(const Json& j) {
+    return json_text(j.member("file")) + ":" + json_text(j.member("line")) + ":" + json_text(j.member("column"));
+}
+
+// A JSON diagnostic read back as one text: "FILE:LINE:COLUMN severity number message", then " < " and
+// each includer's "FILE:LINE:COLUMN", innermost first.
+std::string read_json_diagnostic(const std::string& line) {
+    const Json v = json_diagnostic(line);
+    std::string read = json_position(v) + " " + json_text(v.member("severity")) + " " +
+                       json_text(v.member("number")) + " " + json_text(v.member("message"));
+    if (const Json* from = v.member("included_from"))
+        for (const Json& includer : from->items) read += " < " + json_position(includer);
+    return read;
+}
+
+// The JSON form: one object a line on standard error, nothing on standard output; the include
+// chain of a diagnostic in an included file; the file null where there is none; the line break that
+// some messages end with is left out; bytes of the source that are no UTF-8 as code points.
+TEST_F(Qbx32, JsonDiagnosticsOneObjectALine) {
+    write("main.s", main_with_include);
+    write("inc.s", include_with_diagnostics);
+    write("nested.s", "proc Main()\n  integer x\n#include \"mid.s\"\nend\n");
+    write("mid.s", "\n#include \"deep.s\"\n");
+    write("deep.s", "  x = (1\n  ]\n");
+    write("byte.s", "constant N = 1\n  \xc8\n");
+    const std::string from_main = " < " + full("main.s") + ":3:10";
+    struct Case {
+        Names args;
+        Names objects;  // as read_json_diagnostic reads them, sorted
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--diagnostics=json", "main.s"},
+         {full("inc.s") + ":1:11 note 1 'y' declared but never used" + from_main,
+          full("inc.s") + ":2:11 note 2 'x' is assigned a value but never used" + from_main,
+          full("inc.s") + ":4:3 warning 1103 Division by zero" + from_main,
+          full("main.s") + ":2:11 note 1 'z' declared but never used",
+          full("main.s") + ":4:7 error 2203 Unknown keyword '_FOO_'"},
+         ""},
+        {{"nested.s", "--diagnostics=json"},
+         {full("deep.s") + ":2:3 error 2336 ')' expected < " + full("mid.s") + ":2:10 < " + full("nested.s") + ":3:10"},
+         ""},
+        {{"--diagnostics=json", "missing.s"}, {"null:0:0 error 2305 Error opening file '" + full("missing.s") + "'"}, ""},
+        {{"--diagnostics=json", "-z"}, {"null:0:0 error 2201 Invalid option '-z'"}, usage_text},
+        {{"--diagnostics=json", "byte.s"}, {full("byte.s") + ":2:3 error 2346 Invalid character '\xc3\x88' (0xc8)"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.out);
+        Names objects;
+        for (const std::string& line : lines_of(r.err)) objects.push_back(read_json_diagnostic(line));
+        std::sort(objects.begin(), objects.end());
+        EXPECT_EQ(objects, c.objects) << r.err;
+    }
+    // The byte 0xC8 of the source is the code point U+00C8, escaped.
+    EXPECT_NE(run({"--diagnostics=json", "byte.s"}).err.find("'\\u00c8'"), std::string::npos);
+}
+
+// The three forms show the same diagnostics: the same files, positions, numbers and messages.
+TEST_F(Qbx32, EveryFormCarriesTheSameDiagnostics) {
+    write("main.s", main_with_include);
+    write("inc.s", include_with_diagnostics);
+    write("fatal.s", "proc Main()\n  integer x\n#include \"bad.s\"\nend\n");
+    write("bad.s", "  x = (1\n  ]\n");
+    write("lexical.s", "constant N = 12b\nconstant S = \"abc\n");
+
+    // Each form read back as "FILE:LINE:COLUMN number message".
+    auto plain = [&](const std::string& out) {
+        Names read;
+        std::string file;
+        for (const std::string& line : lines_of(out)) {
+            if (line.compare(0, 6, "File: ") == 0) {
+                const fs::path name(line.substr(6));
+                file = name.is_absolute() ? name.string() : full(name.string());
+            } else if (line.rfind("Note ", 0) == 0 || line.rfind("Warning ", 0) == 0 || line.rfind("Error ", 0) == 0) {
+                const std::string field = line.substr(15, line.find(')') - 15);  // "LINE,COLUMN"
+                const size_t comma = field.find(',');
+                read.push_back(file + ":" + field.substr(0, comma) + ":" + field.substr(comma + 1) + " " +
+                               std::to_string(std::stoi(line.substr(8, 4))) + " " + line.substr(25));
+            }
+        }
+        return read;
+    };
+    auto gnu = [](const std::string& err) {
+        Names read;
+        for (const std::string& line : lines_of(err)) {
+            size_t word = std::string::npos;
+            for (const char* severity : {": note: ", ": warning: ", ": error: "})
+                word = std::min(word, line.find(severity));
+            const size_t message = line.find(": ", word + 1) + 2;
+            const size_t number = line.rfind(" [");
+            read.push_back(line.substr(0, word) + " " + line.substr(number + 2, line.size() - number - 3) + " " +
+                           line.substr(message, number - message));
+        }
+        return read;
+    };
+    auto json = [](const std::string& err) {
+        Names read;
+        for (const std::string& line : lines_of(err)) {
+            const Json v = json_diagnostic(line);
+            read.push_back(json_position(v) + " " + json_text(v.member("number")) + " " + json_text(v.member("message")));
+        }
+        return read;
+    };
+    for (const char* source : {"main.s", "fatal.s", "lexical.s"}) {
+        SCOPED_TRACE(source);
+        Names as_plain = plain(run({"-q", source}).out);
+        Names as_gnu = gnu(run({"--diagnostics=gnu", source}).err);
+        Names as_json = json(run({"--diagnostics=json", source}).err);
+        EXPECT_FALSE(as_plain.empty());
+        std::sort(as_plain.begin(), as_plain.end());
+        std::sort(as_gnu.begin(), as_gnu.end());
+        std::sort(as_json.begin(), as_json.end());
+        EXPECT_EQ(as_gnu, as_plain);
+        EXPECT_EQ(as_json, as_plain);
+    }
 }
 
 // ---- Batch compilation ------------------------------------------------------------------------------
@@ -513,7 +815,61 @@ TEST_F(Qbx32, WildcardCompilesEachMatchInAChildOfItsOwn) {
     std::string a = compiled("a.s", "a.mac");
     std::string b = compile_start("b.S") + "Error   2205  (1,14)     invalid number\n";
     const std::string last = "1 file compiled, 1 failed\n";
-    EXPECT_TRUE(rest == first + a + b + last || rest == first + b + a + last) << rest;
+    EXPECT_EQ(rest, first + a + b + last);
+}
+
+// The matches are compiled in the order Windows lists names: letters compared as upper case, so
+// that "_" (0x5F) comes after them, whatever order the directory holds them in.
+TEST_F(Qbx32, WildcardMatchesAreCompiledInNameOrder) {
+    for (const char* name : {"c.s", "B.s", "a_b.s", "aab.s", "a.s"}) write(name, "// nothing but a comment\n");
+    Result r = run({"-q", "*.s"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Compiling multiple files...\n" + compiled("a.s", "a.mac") + compiled("aab.s", "aab.mac") +
+                         compiled("a_b.s", "a_b.mac") + compiled("B.s", "B.mac") + compiled("c.s", "c.mac") +
+                         "5 files compiled, 0 failed\n");
+}
+
+// Options that do not reach the children are named, as written, in one line before the first child
+// runs; -d and -q reach them, and -! and -x change nothing in a compilation that asks nothing.
+TEST_F(Qbx32, BatchNamesTheOptionsItDoesNotPassOn) {
+    write("b.s", "// nothing but a comment\n");
+    write("a.s", "// nothing but a comment\n");
+    struct Case {
+        Names args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"-q", "-m", "-v", "*.s", "-i"}, "Options not passed on to the compilation of each file: -m -v -i\n"},
+        {{"-q", "-mlist.map", "-B", "-sdir", "-a", "-c", "-~", "*.s"},
+         "Options not passed on to the compilation of each file: -mlist.map -B -sdir -a -c -~\n"},
+        {{"-q", "-dA", "-!", "-x", "*.s", "-dB=2"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Compiling multiple files...\n" + c.line + compiled("a.s", "a.mac") +
+                             compiled("b.s", "b.mac") + "2 files compiled, 0 failed\n");
+        EXPECT_EQ(files(), (Names{"a.mac", "a.s", "b.mac", "b.s"}));  // no map file, no burn-in
+    }
+}
+
+// In a form for tools the children print their diagnostics in that form, on standard error; of the
+// batch's own lines only those that are no progress stay on standard output.
+TEST_F(Qbx32, BatchInAFormForTools) {
+    write("a.s", "// nothing but a comment\n");
+    write("b.s", "constant N = 12b\n");
+    Result r = run({"*.s", "--diagnostics=gnu", "-v"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Options not passed on to the compilation of each file: -v\n1 file compiled, 1 failed\n");
+    EXPECT_EQ(r.err, full("b.s") + ":1:14: error: invalid number [2205]\n");
+
+    r = run({"--diagnostics=json", "*.s"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "1 file compiled, 1 failed\n");
+    const Names lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_EQ(read_json_diagnostic(lines[0]), full("b.s") + ":1:14 error 2205 invalid number");
 }
 
 TEST_F(Qbx32, WildcardWithDirectoriesAndNamesWithoutExtension) {

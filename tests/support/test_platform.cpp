@@ -125,18 +125,25 @@ const char* null_device() {
 }
 
 int run_program(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-                const std::string& out_file) {
+                const std::string& out_file, const std::string& err_file) {
 #ifdef _WIN32
     SECURITY_ATTRIBUTES inherit{};
     inherit.nLength = sizeof inherit;
     inherit.bInheritHandle = TRUE;
     HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                             nullptr);
-    HANDLE out = CreateFileA(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) {
-        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-        if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    auto create = [&](const std::string& name) {
+        return CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE out = create(out_file);
+    HANDLE err = err_file.empty() ? GetStdHandle(STD_ERROR_HANDLE) : create(err_file);
+    const auto close_own = [&] {
+        for (HANDLE h : {in, out, err_file.empty() ? INVALID_HANDLE_VALUE : err})
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    };
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        close_own();
         return -1;
     }
     std::string line = platform::command_line(args);
@@ -145,12 +152,11 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = err;
     PROCESS_INFORMATION child{};
     const bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         directory.c_str(), &startup, &child) != 0;
-    CloseHandle(in);
-    CloseHandle(out);
+    close_own();
     if (!started) return -1;
     CloseHandle(child.hThread);
     DWORD code = 0;
@@ -163,6 +169,8 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> words = args;
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

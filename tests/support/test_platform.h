@@ -26,10 +26,10 @@ void set_environment(const char* name, const char* value);
 bool set_file_time(const std::string& name, int64_t seconds);
 
 // Runs `program` with `args` (argv[0] is the program), standard input from the null device and
-// standard output into `out_file`, in the directory `directory`. The exit status, or -1 when the
-// program could not be started.
+// standard output into `out_file`, in the directory `directory`; standard error into `err_file` when
+// one is named, else the caller's. The exit status, or -1 when the program could not be started.
 int run_program(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-                const std::string& out_file);
+                const std::string& out_file, const std::string& err_file = "");
 
 // Standard input read from a file until the guard ends.
 struct StdinFromFile {
