@@ -12,6 +12,7 @@
 #include "disassembler/descriptions.h"
 #include "disassembler/names.h"
 #include "disassembler/text.h"
+#include "inspect/code_printer.h"
 
 namespace qbx::disassembler {
 
@@ -184,45 +185,6 @@ void write_source_lines(Writer& w, uint32_t first, uint32_t end) {
 
 // ---- Blocks -----------------------------------------------------------------------------------------
 
-std::string operands(const Writer& w, const Instruction& in) {
-    if (in.command) return {};
-    const auto opcode = static_cast<uint8_t>(in.number);
-    const auto label = [](int32_t target) { return "L_" + hex_digits(static_cast<uint32_t>(target), 4); };
-    const auto unsigned_operand = static_cast<uint32_t>(in.operand);
-    switch (bytecode::opcodes[opcode].operands) {
-    case bytecode::Operands::none: return {};
-    case bytecode::Operands::byte:
-    case bytecode::Operands::signed_byte:
-    case bytecode::Operands::local_byte:
-    case bytecode::Operands::word:
-    case bytecode::Operands::signed_word:
-    case bytecode::Operands::local_word:
-    case bytecode::Operands::dword: return std::to_string(in.operand);
-    case bytecode::Operands::global_byte:
-    case bytecode::Operands::global_word: return hex(unsigned_operand);
-    case bytecode::Operands::local_capacity: return std::to_string(in.operand) + ", " + std::to_string(in.operand2);
-    case bytecode::Operands::string: return quoted(in.text);
-    case bytecode::Operands::jump_byte:
-    case bytecode::Operands::jump_word: return in.target >= 0 ? label(in.target) : std::to_string(in.operand);
-    case bytecode::Operands::code_word: {
-        std::string text;
-        std::string_view name;
-        if (opcode == bytecode::op::CALL) {
-            text = "P_" + hex_digits(unsigned_operand, 4);
-            if (auto p = w.names.procs.find(unsigned_operand); p != w.names.procs.end()) name = p->second;
-        } else if (opcode == bytecode::op::CALLMENU || opcode == bytecode::op::CALLMENUS) {
-            text = "M_" + hex_digits(unsigned_operand, 4);
-            if (auto m = w.names.menus.find(unsigned_operand); m != w.names.menus.end()) name = m->second;
-        } else {
-            text = hex(unsigned_operand);
-        }
-        if (!name.empty()) text += " ; " + std::string(name);
-        return text;
-    }
-    }
-    return {};
-}
-
 std::string byte_column(const std::vector<uint8_t>& code, uint32_t from, size_t count) {
     std::string text;
     for (size_t i = 0; i < count && from + i < code.size(); ++i) {
@@ -233,22 +195,14 @@ std::string byte_column(const std::vector<uint8_t>& code, uint32_t from, size_t 
 }
 
 void write_instruction(Writer& w, const Instruction& in) {
-    if (w.names.labels.count(in.offset) != 0) line(w, "L_" + hex_digits(in.offset, 4) + ":");
+    if (w.names.labels.count(in.offset) != 0) line(w, inspect::label(in.offset) + ":");
     write_source_lines(w, in.offset, in.offset + in.length);
     std::string text = hex_digits(in.offset, 4) + "  ";
     if (w.options.hex) {
         text += byte_column(w.file.code, in.offset, std::min<size_t>(in.length, bytes_per_line));
         pad(text, after_bytes(bytes_per_line));
     }
-    std::string operation = in.command ? command_text(in.number)
-                                       : std::string(bytecode::opcodes[static_cast<uint8_t>(in.number)].mnemonic);
-    const std::string args = operands(w, in);
-    if (!args.empty()) {
-        operation += ' ';
-        pad(operation, mnemonic_width);
-        operation += args;
-    }
-    line(w, text + operation);
+    line(w, text + inspect::instruction_text(in, {&w.names.procs, &w.names.menus}, mnemonic_width));
     if (!w.options.hex) return;
     for (uint32_t rest = static_cast<uint32_t>(bytes_per_line); rest < in.length; rest += bytes_per_line) {
         const uint32_t at = in.offset + rest;

@@ -1,6 +1,7 @@
 // Command names come from the readers' shared table of commands by number.
 #include "disassembler/names.h"
 
+#include "inspect/code_printer.h"
 #include "inspect/commands.h"
 
 namespace qbx::disassembler {
@@ -15,10 +16,6 @@ bool command_assumed(int32_t number) {
     return row != nullptr && !row->confirmed;
 }
 
-std::string command_text(int32_t number) {
-    const std::string_view name = command_name(number);
-    if (name.empty()) return "cmd " + std::to_string(number);
-    return command_assumed(number) ? std::string(name) + " [assumed number]" : std::string(name);
-}
+std::string command_text(int32_t number) { return inspect::command_text(number); }
 
 }  // namespace qbx::disassembler

@@ -185,11 +185,6 @@ bool decode(std::span<const uint8_t> file, MacroFile& out, DecodeError& error);
 // instruction runs past the end.
 bool decode_instruction(std::span<const uint8_t> code, uint32_t at, Instruction& out);
 
-// Code bytes read from the first to the last as one instruction after another, a line each: the
-// offset, the mnemonic or command number, the operands. A byte that starts no instruction is shown as
-// such and the reading goes on after it. For showing where two pieces of code differ.
-std::vector<std::string> linear_listing(std::span<const uint8_t> code);
-
 // The mnemonic of an opcode, or nullptr for a byte that is none.
 inline const char* mnemonic(int32_t opcode) {
     return opcode >= 0 && opcode < 256 ? bytecode::opcodes[static_cast<size_t>(opcode)].mnemonic : nullptr;

@@ -12,6 +12,7 @@
 
 #include "bytecode/byte_order.h"
 #include "bytecode/opcodes.h"
+#include "inspect/code_printer.h"
 #include "inspect/decoder.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/test_platform.h"
@@ -182,10 +183,10 @@ TEST_F(Decoder, ReadsCodeOneInstructionAfterAnother) {
     // A JZS's displacement counts from its displacement field: 4 + 2 lands on 6. Byte 148 is no opcode.
     const Bytes code = {LDLITINTB, 5, PUSH, JZS, 2, RET, 148, 250, 2, LDLITSTR, 2, 0, 'h', '"'};
     const std::vector<std::string> expected = {
-        "0000  LDLITINTB 5", "0002  PUSH",           "0003  JZS +2 (to 0006)",  "0005  RET",
-        "0006  byte 148",    "0007  command 770",    "0009  LDLITSTR \"h\\\"\"",
+        "0000  LDLITINTB 5", "0002  PUSH",    "0003  JZS L_0006",        "0005  RET",
+        "L_0006:",           "0006  byte 148", "0007  SetInt", "0009  LDLITSTR \"h\\\"\"",
     };
-    EXPECT_EQ(inspect::linear_listing(std::span<const uint8_t>(code)), expected);
+    EXPECT_EQ(inspect::code_listing(std::span<const uint8_t>(code), true), expected);
 }
 
 TEST_F(Decoder, EveryTruncationIsReportedWithinTheFile) {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "inspect/decoder.h"
+#include "inspect/code_printer.h"
 
 namespace qbx::test {
 
 inline std::string side_by_side(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected) {
-    const std::vector<std::string> left = inspect::linear_listing(std::span<const uint8_t>(actual));
-    const std::vector<std::string> right = inspect::linear_listing(std::span<const uint8_t>(expected));
+    const std::vector<std::string> left = inspect::code_listing(std::span<const uint8_t>(actual), true);
+    const std::vector<std::string> right = inspect::code_listing(std::span<const uint8_t>(expected), true);
     constexpr size_t column = 40;
     std::string out = "compiled                                  expected\n";
     bool marked = false;
