@@ -260,9 +260,6 @@ void string_binary(Operand& left, Position left_at) {
                 char left_char = 0, right_char = 0;
                 std::string joined(text_of(left, left_char));
                 joined += text_of(right, right_char);
-                // In a body the joined constant is what the concatenation gives at run time, where a
-                // string holds at most 255 characters.
-                if (compiling_body() && joined.size() > 255) joined.resize(255);
                 make_string_constant(left, joined.data(), static_cast<int32_t>(joined.size()));
             } else {
                 emit_opcode(right.type == symbols::type::character ? op::CATCHR : op::CATSTR);

@@ -202,8 +202,15 @@ TEST_F(ExpressionTest, StringComparisonsFoldButAreNeverConstant) {
 }
 
 TEST_F(ExpressionTest, ConcatenationCopiesIntoOneTemporary) {
-    // Two constants fold into one literal.
+    // Two constants fold into one literal, of any length.
     EXPECT_EQ(compile("\"ab\" + \"cd\""), (Bytes{op::LDLITSTR, 4, 0, 'a', 'b', 'c', 'd'}));
+    const std::string a(130, 'a'), b(130, 'b');
+    Bytes long_literal = {op::LDLITSTR, 4, 1};  // 260 characters
+    long_literal.insert(long_literal.end(), a.begin(), a.end());
+    long_literal.insert(long_literal.end(), b.begin(), b.end());
+    Operand o;
+    EXPECT_EQ(compile("\"" + a + "\" + \"" + b + "\"", &o), long_literal);
+    EXPECT_EQ(o.size, 260);
     // s is copied into a temporary below the 28 bytes of locals (-(28 + 257) = -285), then both
     // appended to it.
     const Bytes code = compile("s + \"x!\" + t");

@@ -370,9 +370,15 @@ class Machine:
                      '==': a == b, '<>': a != b}[e.op] else 0
 
     def ev_Concat(self, e, frame):
-        v = ''
-        for p in e.parts:
-            v = (v + self.ev(p, frame))[:255]
+        # Constants joined to constants are one literal of any length; from the first other part on,
+        # the value is built in a 255-character temporary.
+        v = self.ev(e.parts[0], frame)
+        constant = is_const(e.parts[0])
+        for p in e.parts[1:]:
+            constant = constant and is_const(p)
+            v = v + self.ev(p, frame)
+            if not constant:
+                v = v[:255]
         return v
 
     def ev_In(self, e, frame):

@@ -203,9 +203,9 @@ TEST_F(RunsAsWritten, ReturnWithCleanUpStatementsReturnsItsValue) {
         "main.si");
 }
 
-// Two constants joined in a body hold at most 255 characters, as the same concatenation does at run
-// time.
-TEST_F(RunsAsWritten, AJoinedConstantHoldsAtMost255Characters) {
+// Two constants are joined into one literal of any length; a store cuts it to the capacity, and a
+// concatenation at run time holds at most 255 characters.
+TEST_F(RunsAsWritten, AJoinedConstantKeepsItsLength) {
     const std::string a(130, 'A'), b(130, 'B');
     const std::string joined = "\"" + a + "\" + \"" + b + "\"";
     EXPECT_EQ(output_of("string g[255]\n"
@@ -216,7 +216,7 @@ TEST_F(RunsAsWritten, AJoinedConstantHoldsAtMost255Characters) {
                         "    Message(length(" + joined + "))\n"
                         "    Message(length(t + " + joined + "))\n"
                         "end\n"),
-              "255\n255\n255\n");
+              "255\n260\n255\n");
 }
 
 }  // namespace
