@@ -260,9 +260,6 @@ void string_binary(Operand& left, Position left_at) {
                 char left_char = 0, right_char = 0;
                 std::string joined(text_of(left, left_char));
                 joined += text_of(right, right_char);
-                // In a body the joined constant is what the concatenation gives at run time, where a
-                // string holds at most 255 characters.
-                if (compiling_body() && joined.size() > 255) joined.resize(255);
                 make_string_constant(left, joined.data(), static_cast<int32_t>(joined.size()));
             } else {
                 emit_opcode(right.type == symbols::type::character ? op::CATCHR : op::CATSTR);
@@ -380,10 +377,7 @@ void compile_binary(Operand& left) {
                 reset_to(end_of_left);
             }
             left.type = left_type;
-            if (op == tok::equal_equal) {
-                emit_opcode(op::NOT);
-                left.boolean_marker = 0;  // NOT gives 0 or 1 already
-            }
+            if (op == tok::equal_equal) emit_opcode(op::NOT);
         } else {
             emit_opcode(row.opcode);
         }
@@ -413,7 +407,6 @@ void membership(Operand& left) {
     const int32_t previous_base = reserve_hidden_slot();
     const int32_t slot = codegen_state.temporaries.last_offset;
     const bool strings = string_class(left.type) && !(left.type == symbols::type::character);
-    normalize(left);
     emit_integer_store(false, slot);
     emit_push();
     int32_t yes = no_target;
@@ -421,7 +414,7 @@ void membership(Operand& left) {
         source::next_token();
         Operand item;
         const Position at = here();
-        value_expression(item);
+        expression(item);
         if ((item.type & class_bits) != (left.type & class_bits)) type_mismatch(at);
         match_selector(left, item);
         if (current() == tok::dot_dot) {
@@ -432,7 +425,7 @@ void membership(Operand& left) {
             source::next_token();
             Operand high;
             const Position high_at = here();
-            value_expression(high);
+            expression(high);
             if ((high.type & class_bits) != (left.type & class_bits)) type_mismatch(high_at);
             match_selector(left, high);
             emit_opcode(less);
@@ -744,14 +737,14 @@ void compile_iif(Operand& o) {
     jump_state.plain_jumps = true;
     source::expect_punctuation(tok::comma);
     Operand a;
-    value_expression(a);
+    expression(a);
     character_to_string(a);
     const int32_t end = emit_jump(true, new_destination, op::JMP);
     place_target(otherwise, code_position());
     source::expect_punctuation(tok::comma);
     Operand b;
     const Position b_at = here();
-    value_expression(b);
+    expression(b);
     character_to_string(b);
     place_target(end, code_position());
     source::expect_punctuation(tok::rparen);
@@ -761,8 +754,7 @@ void compile_iif(Operand& o) {
     // Either branch may have left its own string in ACC (a variable, a literal), so a following
     // concatenation must copy it first, whatever temporaries the branches made.
     codegen_state.temporaries.fresh = false;
-    // Numbers: the value is 0 or 1 only when both branches are booleans (the literals 0 and 1 are).
-    o.type = a.type == symbols::type::boolean && b.type != symbols::type::boolean ? b.type : a.type;
+    o.type = a.type;
     o.size = a.size;
 }
 
@@ -862,7 +854,6 @@ uint32_t operand(Operand& o) {
         if (o.constant) {
             make_integer_constant(o, o.value < 0 ? neg(o.value) : o.value, symbols::type::integer);
         } else {
-            normalize(o);
             emit_command(command::abs);
             o.type = symbols::type::integer;
             o.boolean_marker = 0;
@@ -949,15 +940,9 @@ uint32_t expression(Operand& result) {
     return result.type;
 }
 
-uint32_t value_expression(Operand& result) {
-    expression(result);
-    normalize(result);
-    return result.type;
-}
-
 uint32_t numeric_expression(Operand& result) {
     const Position at = here();
-    value_expression(result);
+    expression(result);
     if (!integer_class(result.type)) diagnostics::report(336, at, "numeric expression expected");
     return result.type;
 }
@@ -979,12 +964,9 @@ int32_t constant_numeric_expression() {
     return o.value;
 }
 
-// Only whether the value is 0 counts here, so a value of `and`, `or` or `<> 0` is tested as it is.
 void condition() {
     const Position at = here();
-    Operand o;
-    expression(o);
-    if (!integer_class(o.type)) diagnostics::report(336, at, "numeric expression expected");
+    numeric_expression();
     if (!expression_state.comparison_seen) diagnostics::report(226, at, "Comparison required in expression");
 }
 
@@ -1025,7 +1007,7 @@ uint32_t character_expression(Operand& result) {
 
 uint32_t string_or_numeric_expression(Operand& result) {
     const Position at = here();
-    value_expression(result);
+    expression(result);
     character_to_string(result);
     if (!string_class(result.type) && !integer_class(result.type))
         diagnostics::report(345, at, "String or Numeric expression expected");

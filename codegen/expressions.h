@@ -50,9 +50,6 @@ inline const char* constant_bytes(const Operand& o) { return expression_state.te
 
 // ---- Entries -------------------------------------------------------------------------------------
 uint32_t expression(Operand& result);
-// An expression whose value is used as it is (an argument, an item, a selector, an iif value): a
-// value of `and`, `or` or `<> 0` is made 0 or 1 (see normalize).
-uint32_t value_expression(Operand& result);
 // Integer class, else "numeric expression expected".
 uint32_t numeric_expression(Operand& result);
 uint32_t numeric_expression();
@@ -71,8 +68,10 @@ uint32_t string_or_numeric_expression(Operand& result);
 // One operand, as the right side of a binary operator takes it.
 uint32_t operand(Operand& result);
 
-// A value of `and`, `or` or `<> 0` is whatever its last operand left (it is marked boolean but typed
-// integer); where it is used as a number it is made 0 or 1 (TOBOOL). Conditions test it as it is.
+// A value of `and`, `or` or `<> 0` is the operand that decided it (it is marked boolean but typed
+// integer). Only the operands of the other binary operators, of the unary operators and the value of
+// an assignment are made 0 or 1 (TOBOOL); every other consumer (a condition, an argument, a format
+// item, a return value, an iif value, a case selector) takes it as it is.
 void normalize(Operand& o);
 
 // ---- Conversions -----------------------------------------------------------------------------------

@@ -234,7 +234,7 @@ void compile_assignment(Symbol& target, bool initializer) {
 
     Operand value;
     expression(value);
-    if (value.type == symbols::type::integer && value.boolean_marker != 0) emit_opcode(op::TOBOOL);
+    normalize(value);
     if ((value.type & class_bits) != (target.type & class_bits)) {
         diagnostics::report(302, at, "type mismatch error");
     }

@@ -344,7 +344,7 @@ void jump_to(int32_t& placeholder, uint8_t kind) {
 // One value of a `when` list, made comparable with the selector.
 void compile_case_value(const Operand& selector, Operand& value) {
     const Position at = here();
-    value_expression(value);
+    expression(value);
     if ((value.type & class_bits) != (selector.type & class_bits)) {
         diagnostics::report(302, at, "type mismatch error");
         return;
@@ -362,7 +362,7 @@ void case_statement() {
     const int32_t previous_base = codegen_state.temporaries.statement_base;
     advance();
     Operand selector;
-    value_expression(selector);
+    expression(selector);
     codegen_state.temporaries.statement_base = codegen_state.temporaries.in_use;
     emit_push();
     // Characters are codes and compare as integers; only strings need the string comparisons.

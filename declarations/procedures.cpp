@@ -4,6 +4,7 @@
 #include "declarations/procedures.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "codegen/code_buffer.h"
 #include "codegen/expressions.h"
@@ -399,7 +400,8 @@ void compile_dll_block() {
     block.names.clear();
     block.entries.clear();
 
-    // The dll's name: a constant string, or a name written between "<" and ">".
+    // The dll's name: a constant string, or a name written between "<" and ">" (bare or inside the
+    // string), which is kept without the brackets and marked in the header.
     uint8_t header = dll_header;
     const int32_t token = current();
     if (token == tok::less || token == tok::less_equal || token == tok::key_literal) {
@@ -409,7 +411,12 @@ void compile_dll_block() {
         source::next_token();
     } else {
         const codegen::ConstantText& text = codegen::constant_string_expression();
-        block.names.append(text.text, static_cast<size_t>(text.length));
+        std::string_view name(text.text, static_cast<size_t>(text.length));
+        if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
+            header = dll_header_bracketed;
+            name = name.substr(1, name.size() - 2);
+        }
+        block.names.append(name);
     }
     block.names.push_back(0);
 

@@ -113,20 +113,40 @@ TEST_F(ExpressionTest, AndOrJumpOverTheRightOperand) {
     EXPECT_EQ(o.type, symbols::type::boolean);
 }
 
-// `and`, `or` and `<> 0` leave their last operand's value in ACC; where that value is used as a
-// number (an argument, a format item, an `iif` value, a `case` selector) it must be 0 or 1, or
-// Message(x <> 0) would print x. Conditions test it as it is, without the extra byte.
-TEST_F(ExpressionTest, BooleanValuesUsedAsNumbersAreZeroOrOne) {
+// The value of `and`, `or` and `<> 0` is the operand that decided it, marked boolean while typed
+// integer. Only the operands of the other binary operators and of the unary operators are made 0 or 1
+// first (TOBOOL), and `== 0` keeps the mark; a numeric expression (an argument, an item, a return
+// value) and each value of an iif take the value as it is.
+TEST_F(ExpressionTest, TheBooleanMarkIsResolvedOnlyByOperators) {
     struct Case {
         const char* text;
         Bytes code;
+        uint32_t type;
+        uint8_t marker;
     };
+    const uint32_t integer = symbols::type::integer, boolean = symbols::type::boolean;
     const Case cases[] = {
-        {"x <> 0", {op::LDINTLB, 0xFC, op::TOBOOL}},
-        {"x and y", {op::LDINTLB, 0xFC, op::JZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL}},
-        {"x or y", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL}},
-        {"x == 0", {op::LDINTLB, 0xFC, op::NOT}},  // NOT gives 0 or 1 already
-        {"x > y", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::GT}},
+        {"x <> 0", {op::LDINTLB, 0xFC}, integer, 0x80},
+        {"x == 0", {op::LDINTLB, 0xFC, op::NOT}, integer, 0x80},
+        {"(x > y) == 0", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::GT, op::NOT}, boolean, 0x80},
+        {"x and y", {op::LDINTLB, 0xFC, op::JZ, 2, 0, op::LDINTLB, 0xF8}, integer, 0x80},
+        {"x or y", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8}, integer, 0x80},
+        // A marked operand of another operator is made 0 or 1 first.
+        {"y - (x mod 4 == 0)",
+         {op::LDINTLB, 0xF8, op::PUSH, op::LDINTLB, 0xFC, op::PUSH, op::LDLITINTB, 4, op::MOD, op::NOT, op::TOBOOL,
+          op::SUB},
+         integer, 0},
+        {"(x or y) + 2",
+         {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL, op::PUSH, op::LDLITINTB, 2, op::ADD},
+         integer, 0},
+        {"(x <> 0) > y", {op::LDINTLB, 0xFC, op::TOBOOL, op::PUSH, op::LDINTLB, 0xF8, op::GT}, boolean, 0x80},
+        {"-(x and y)", {op::LDINTLB, 0xFC, op::JZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL, op::NEG}, integer, 0},
+        {"not (x <> 0)", {op::LDINTLB, 0xFC, op::TOBOOL, op::NOT}, boolean, 0},
+        // `and` and `or` test their operands as they are.
+        {"(x <> 0) or (y <> 0)", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8}, integer, 0x80},
+        // abs and min take a numeric expression: no TOBOOL.
+        {"abs(x or y)", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8, op::ABS}, integer, 0},
+        {"min(x <> 0, y)", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::MIN}, integer, 0},
     };
     for (const Case& c : cases) {
         open(c.text);
@@ -134,19 +154,33 @@ TEST_F(ExpressionTest, BooleanValuesUsedAsNumbersAreZeroOrOne) {
         Operand o;
         numeric_expression(o);
         EXPECT_EQ(Bytes(buffer().data + start, buffer().data + code_position()), c.code) << c.text;
+        EXPECT_EQ(o.type, c.type) << c.text;
+        EXPECT_EQ(o.boolean_marker, c.marker) << c.text;
     }
 
-    open("x <> 0");
-    const int32_t start = code_position();
-    condition();
-    EXPECT_EQ(Bytes(buffer().data + start, buffer().data + code_position()), (Bytes{op::LDINTLB, 0xFC}));
-
-    // Each value of an iif is made 0 or 1 before the branches join.
+    // Each value of an iif is taken as it is; the iif has the type of its first value.
+    Operand o;
     Bytes expected;
     append(expected, {op::LDINTLB, 0xF4, op::JZ, 2, 0});
-    append(expected, {op::LDINTLB, 0xFC, op::TOBOOL, op::JMP, 2, 0});
-    append(expected, {op::LDINTLB, 0xF8, op::TOBOOL});
-    EXPECT_EQ(compile("iif(z, x <> 0, y <> 0)"), expected);
+    append(expected, {op::LDINTLB, 0xFC, op::JMP, 2, 0});
+    append(expected, {op::LDINTLB, 0xF8});
+    EXPECT_EQ(compile("iif(z, x <> 0, y <> 0)", &o), expected);
+    EXPECT_EQ(o.type, integer);
+    compile("iif(z, 0, 251)", &o);
+    EXPECT_EQ(o.type, boolean);
+    EXPECT_EQ(o.boolean_marker, 0);
+}
+
+// The jump of `or` lands after its right operand, so the literal 1 there must stay a load of its own:
+// folded into PUSHLIT1, the path through the jump would push 1 in place of the left value. Both
+// operands are booleans, so no TOBOOL comes between.
+TEST_F(ExpressionTest, NoPeepholeReachesBackOverAnAndOrJoin) {
+    Bytes expected;
+    append(expected, {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::GT, op::JNZ, 2, 0, op::LDLITINT1});
+    append(expected, {op::PUSH, op::LDLITINTB, 2, op::ADD});
+    Operand o;
+    EXPECT_EQ(compile("(x > y or 1) + 2", &o), expected);
+    EXPECT_EQ(o.type, symbols::type::integer);
 }
 
 TEST_F(ExpressionTest, StringComparisonsFoldButAreNeverConstant) {
@@ -168,8 +202,15 @@ TEST_F(ExpressionTest, StringComparisonsFoldButAreNeverConstant) {
 }
 
 TEST_F(ExpressionTest, ConcatenationCopiesIntoOneTemporary) {
-    // Two constants fold into one literal.
+    // Two constants fold into one literal, of any length.
     EXPECT_EQ(compile("\"ab\" + \"cd\""), (Bytes{op::LDLITSTR, 4, 0, 'a', 'b', 'c', 'd'}));
+    const std::string a(130, 'a'), b(130, 'b');
+    Bytes long_literal = {op::LDLITSTR, 4, 1};  // 260 characters
+    long_literal.insert(long_literal.end(), a.begin(), a.end());
+    long_literal.insert(long_literal.end(), b.begin(), b.end());
+    Operand o;
+    EXPECT_EQ(compile("\"" + a + "\" + \"" + b + "\"", &o), long_literal);
+    EXPECT_EQ(o.size, 260);
     // s is copied into a temporary below the 28 bytes of locals (-(28 + 257) = -285), then both
     // appended to it.
     const Bytes code = compile("s + \"x!\" + t");

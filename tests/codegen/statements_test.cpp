@@ -184,6 +184,28 @@ TEST_F(Statements, CaseTestsEachValueOnACopyOfTheSelector) {
     for (const Shape& k : shapes) check(k);
 }
 
+// `and`, `or`, `== 0` and `<> 0` leave a value marked boolean; an assignment makes it 0 or 1, another
+// operator makes its operand 0 or 1, and a return, a format item or a condition take it as it is.
+TEST_F(Statements, TheBooleanMarkAtEachConsumer) {
+    const Shape shapes[] = {
+        {"an operand of SUB", "b = a - (b mod 4 == 0)",
+         {LDINTGB, A, PUSH, LDINTGB, B, PUSH, LDLITINTB, 4, MOD, NOT, TOBOOL, SUB, STINTGB, B, RET}},
+        {"assigned == 0", "b = a == 0", {LDINTGB, A, NOT, TOBOOL, STINTGB, B, RET}},
+        {"assigned or", "b = a or b", {LDINTGB, A, JNZS, 3, LDINTGB, B, TOBOOL, STINTGB, B, RET}},
+        // Message (335) of one number item: PUSHLONG, width 0, FormatIntItem (788).
+        {"a format item", "Message(a <> 0)", {LDINTGB, A, PUSHLONG, LDLITINT0, 250, 20, 248, 79, RET}},
+        // The first JZ lands on the second and goes on to its target.
+        {"a condition", "if a and b halt endif", {LDINTGB, A, JZS, 6, LDINTGB, B, JZS, 2, HALT, RET}},
+    };
+    for (const Shape& k : shapes) check(k);
+
+    Compiled c = compile("integer a, b\ninteger proc F()\n  return(a or b)\nend\n");
+    EXPECT_LE(c.status, 1) << c.printed;
+    Bytes expected(globals_size, 0);
+    expected.insert(expected.end(), {LDINTGB, A, JNZS, 3, LDINTGB, B, RET});
+    EXPECT_EQ(c.code, expected);
+}
+
 TEST_F(Statements, ReturnGotoLabelsAndHalt) {
     const Shape shapes[] = {
         {"return", "return()", {RET}},

@@ -151,6 +151,27 @@ TEST_F(Procedures, DllBlocksLayDownAnEntryTable) {
     expect_same_code(code_of("dll <user32.dll>\n  proc pascal Chime(integer n) : \"MessageBeep\"\n"
                       "  integer proc Second()\nend\n"),
               expected);
+
+    // Brackets inside the string mark the header the same way and are not kept; a name without them
+    // is kept whole with the plain header.
+    struct Case {
+        const char* name;
+        uint8_t header;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"\"<user32.dll>\"", 0xC0, std::string("user32.dll\0", 11)},
+        {"\"user32.dll\"", 0x80, std::string("user32.dll\0", 11)},
+        {"\"<k.dll\"", 0x80, std::string("<k.dll\0", 7)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The entry at 5; names from 10: the dll, then "Beep".
+        const auto entry_name = static_cast<uint8_t>(10 + k.kept.size());
+        Bytes bytes = {k.header, 10, 0, 0, 0, 0x20, entry_name, 0, 0, 0};
+        append_text(bytes, k.kept + std::string("Beep\0", 5));
+        expect_same_code(code_of(std::string("dll ") + k.name + "\n  proc Beep()\nend\n"), bytes);
+    }
 }
 
 TEST_F(Procedures, DllParametersPassByTheirModes) {

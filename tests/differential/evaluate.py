@@ -1,8 +1,9 @@
 """Runs a Quib program tree directly and returns the output it must print.
 
 The rules applied here are the language's own: 32-bit wrapping integers, fixed string capacities,
-1-based substrings, the output builtins' line handling. Nothing here looks at source text or at code
-the compiler produced.
+1-based substrings, the output builtins' line handling, and the value of `and`, `or` and `<> 0`: the
+operand that decided, which only an assignment and the operands of the other operators turn into 0
+or 1 (see Machine.kind). Nothing here looks at source text or at code the compiler produced.
 
 A program that would do something whose outcome the language leaves open (division by zero, an
 array index out of range, reading a variable before it has a value, a string output line left
@@ -167,6 +168,9 @@ def is_const(e):
     return False
 
 
+BOOLEAN_RESULT = ('<', '<=', '>', '>=', '==', '<>', 'and', 'or')
+
+
 class Machine:
     def __init__(self, prog, budget=200000, max_lines=3000, max_depth=40):
         self.prog = prog
@@ -180,6 +184,58 @@ class Machine:
         self.globals = {}
         self.consts = {}
         self.halted = False
+        self.kinds = {}
+
+    # ------------------------------------------------------------ types and the boolean mark
+    def is_zero_constant(self, e):
+        return is_const(e) and self.ev(e, {}) == 0
+
+    def kind(self, e):
+        """(type, marked): the type the language gives e ('bool', 'int', 'chr' or 'str') and whether
+        its value carries the boolean mark. A marked value typed 'int' (from `and`, `or`, `== 0`,
+        `<> 0`) may be any number; the operands of the other operators, of the unary operators and
+        an assigned value are made 0 or 1 (norm), every other use takes the value as it is."""
+        key = id(e)
+        k = self.kinds.get(key)
+        if k is None:
+            k = self._kind(e)
+            self.kinds[key] = k
+        return k
+
+    def _kind(self, e):
+        if isinstance(e, IntLit):
+            return ('bool' if e.value in (0, 1) else 'int'), False
+        if isinstance(e, Unary):
+            if is_const(e.e):
+                return ('bool' if e.op == 'not' else 'int'), False
+            t, m = self.kind(e.e)
+            if m and t == 'int':
+                t = 'bool'
+            return (t if e.op in ('+', 'not') else 'int'), False
+        if isinstance(e, Binary):
+            boolean = e.op in BOOLEAN_RESULT
+            if is_const(e.l) and is_const(e.r):
+                return ('bool' if boolean else 'int'), False
+            lt = self.kind(e.l)[0]
+            if e.op in ('and', 'or'):
+                return ('int' if 'int' in (lt, self.kind(e.r)[0]) else 'bool'), True
+            if e.op in ('==', '<>') and self.is_zero_constant(e.r):
+                return lt, True
+            return ('bool' if boolean else 'int'), boolean
+        if isinstance(e, (StrCmp, In)):
+            return 'bool', False
+        if isinstance(e, Iif):
+            t = self.kind(e.a)[0]
+            return ('str' if t == 'chr' else t), False
+        return e.t, False
+
+    def norm(self, e, frame):
+        """The value of e made 0 or 1 when it is marked and typed integer."""
+        v = self.ev(e, frame)
+        t, m = self.kind(e)
+        if m and t == 'int':
+            return 1 if v != 0 else 0
+        return v
 
     # ------------------------------------------------------------ output
     def out_message(self, text):
@@ -258,7 +314,7 @@ class Machine:
         return arr[i]
 
     def ev_Unary(self, e, frame):
-        v = self.ev(e.e, frame)
+        v = self.norm(e.e, frame)
         if e.op == '-':
             return wrap(-v)
         if e.op == '+':
@@ -269,16 +325,21 @@ class Machine:
 
     def ev_Binary(self, e, frame):
         op = e.op
-        a = self.ev(e.l, frame)
-        if op == 'and':
-            if a == 0:
-                return 0
-            return 1 if self.ev(e.r, frame) != 0 else 0
-        if op == 'or':
-            if a != 0:
-                return 1
-            return 1 if self.ev(e.r, frame) != 0 else 0
-        b = self.ev(e.r, frame)
+        if op in ('and', 'or'):
+            # The left value is tested as it is and stays when it decides; else the right value.
+            a = self.ev(e.l, frame)
+            if (a == 0) == (op == 'and'):
+                if is_const(e.l) and is_const(e.r):
+                    return 0 if op == 'and' else 1
+                return a
+            b = self.ev(e.r, frame)
+            if is_const(e.l) and is_const(e.r):
+                return 1 if b != 0 else 0
+            return b
+        if op == '<>' and self.is_zero_constant(e.r) and not is_const(e.l):
+            return self.ev(e.l, frame)      # nothing is emitted: the left value as it is
+        a = self.norm(e.l, frame)
+        b = self.norm(e.r, frame)
         if op == '+':
             return wrap(a + b)
         if op == '-':
@@ -309,9 +370,15 @@ class Machine:
                      '==': a == b, '<>': a != b}[e.op] else 0
 
     def ev_Concat(self, e, frame):
-        v = ''
-        for p in e.parts:
-            v = (v + self.ev(p, frame))[:255]
+        # Constants joined to constants are one literal of any length; from the first other part on,
+        # the value is built in a 255-character temporary.
+        v = self.ev(e.parts[0], frame)
+        constant = is_const(e.parts[0])
+        for p in e.parts[1:]:
+            constant = constant and is_const(p)
+            v = v + self.ev(p, frame)
+            if not constant:
+                v = v[:255]
         return v
 
     def ev_In(self, e, frame):
@@ -431,7 +498,7 @@ class Machine:
 
     def ev_AssignX(self, e, frame):
         c = self.cell(e.decl, frame)
-        c.v = self.ev(e.e, frame)
+        c.v = self.norm(e.e, frame)
         return c.v
 
     def ev_Call(self, e, frame):
@@ -463,7 +530,7 @@ class Machine:
                     if d.kind == 'int':
                         frame[d] = Cell(None)
                         if d.init is not None:
-                            frame[d].v = self.ev(d.init, frame)
+                            frame[d].v = self.norm(d.init, frame)
                     elif d.kind == 'arr':
                         frame[d] = Cell([None] * d.size)
                     else:
@@ -523,14 +590,14 @@ class Machine:
         if isinstance(target, VarRef):
             d = target.decl
             c = self.cell(d, frame)
-            v = self.ev(e, frame)
+            v = self.norm(e, frame)
             if d.kind == 'int':
                 c.v = v
             else:
                 self.store_str(c, v)
         elif isinstance(target, ArrElem):
             arr, i = self.index_of(target.decl, target.index, frame)
-            arr[i] = self.ev(e, frame)
+            arr[i] = self.norm(e, frame)
         else:
             c = self.cell(target.decl, frame)
             start = self.ev(target.a, frame)
@@ -599,7 +666,7 @@ class Machine:
 
     def ex_For(self, s, frame):
         c = self.cell(s.var.decl, frame)
-        c.v = self.ev(s.start, frame)
+        c.v = self.norm(s.start, frame)
         limit = self.ev(s.limit, frame)
         step = self.ev(s.step, frame) if s.step is not None else 1
         while True:
@@ -685,7 +752,7 @@ class Machine:
             elif isinstance(it, VarGroup):
                 for d in it.decls:
                     if d.kind == 'int':
-                        self.globals[d] = Cell(0 if d.init is None else self.ev(d.init, {}))
+                        self.globals[d] = Cell(0 if d.init is None else self.norm(d.init, {}))
                     elif d.kind == 'str':
                         c = Cell('', d.cap)
                         if d.init is not None:

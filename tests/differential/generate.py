@@ -29,9 +29,9 @@ FLAGS = {
     'iif-chr': 'a character-valued branch of a string iif (FINDINGS 1)',
     'str-fold-concat': 'str() with a constant value in system mode, which is folded (FINDINGS 2)',
     'format-one-item': 'Format() with one item (FINDINGS 3)',
-    'abs-bool': 'abs() of and/or/comparison (FINDINGS 4)',
+    'abs-bool': 'abs() of and/or/comparison (FINDINGS 4, not a fault)',
     'const-cmp': 'comparison of two string constants; length() of a character (FINDINGS 5)',
-    'iif-bool-type': 'integer iif whose first value is a 0/1 literal or a comparison (FINDINGS 6)',
+    'iif-bool-type': 'integer iif whose first value is a 0/1 literal or a comparison (FINDINGS 6, not a fault)',
     'return-stmts': 'return(value, statements) in system mode (FINDINGS 7 and 8)',
     'long-const-concat': 'a concatenation of constants longer than 255 characters (FINDINGS 9)',
 }

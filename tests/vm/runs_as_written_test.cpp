@@ -8,41 +8,57 @@ namespace {
 
 using RunsAsWritten = RunTest;
 
-// `and`, `or` and `<> 0` leave the last operand they looked at in ACC; as a number their value is 0
-// or 1 wherever it is used.
-TEST_F(RunsAsWritten, BooleanOperatorsGiveZeroOrOneAsNumbers) {
+// `and`, `or` and `<> 0` leave the operand that decided in ACC. An assignment and the operands of
+// other operators make it 0 or 1; an item, an argument, a return value, an iif value, a case selector,
+// `in` and `abs` take it as it is.
+TEST_F(RunsAsWritten, BooleanOperatorsGiveTheOperandThatDecided) {
     expect_outputs({
-        {"printed",
+        {"printed and assigned",
          "proc Main()\n"
-         "    integer x = 5, y = 3\n"
+         "    integer x = 5, y = 3, z\n"
          "    Message(x <> 0)\n"
          "    Message(x and y)\n"
          "    Message(y or x)\n"
          "    Message(x == 0)\n"
+         "    z = x and y\n"
+         "    Message(z)\n"
+         "    z = x <> 0\n"
+         "    Message(z)\n"
          "end\n",
-         "1\n1\n1\n0\n"},
-        {"abs of a boolean value",
+         "5\n3\n3\n0\n1\n1\n"},
+        {"operands of other operators",
          "proc Main()\n"
-         "    integer a = 6, b = 0\n"
-         "    Message(abs(a or b))\n"
-         "    Message(abs(a <> 0))\n"
+         "    integer x = 5, y = 3\n"
+         "    Message(-(x or y))\n"
+         "    Message((x or y) + 0)\n"
+         "    Message((x <> 0) * 7)\n"
+         "    Message(y - (x mod 4 == 0))\n"
+         "    x = 8\n"
+         "    Message(y - (x mod 4 == 0))\n"
          "end\n",
-         "1\n1\n"},
-        {"iif value, case selector, in, argument",
+         "-1\n1\n7\n3\n2\n"},
+        {"abs, iif value, case selector, in, argument, return",
          "integer proc Twice(integer n)\n"
          "    return(n * 2)\n"
          "end\n"
+         "integer proc Either(integer a, integer b)\n"
+         "    return(a or b)\n"
+         "end\n"
          "proc Main()\n"
-         "    integer x = 5, y = 3\n"
+         "    integer a = 6, b = 0, x = 5, y = 3\n"
+         "    Message(abs(a or b))\n"
+         "    Message(abs(-a <> 0))\n"
          "    Message(iif(x > 1, x and y, 7))\n"
          "    case x and y\n"
          "        when 1 Message(\"one\")\n"
-         "        otherwise Message(\"other\")\n"
+         "        when 3 Message(\"three\")\n"
          "    endcase\n"
          "    Message((x or y) in 1)\n"
          "    Message(Twice(x <> 0))\n"
+         "    Message(Either(0, 9))\n"
+         "    Message(Either(-4, 9))\n"
          "end\n",
-         "1\none\n1\n2\n"},
+         "6\n6\n3\nthree\n0\n10\n9\n-4\n"},
     });
 }
 
@@ -68,8 +84,9 @@ TEST_F(RunsAsWritten, ComparingAFoldedValueWithZeroKeepsIt) {
     });
 }
 
-// An `iif` of numbers is a boolean only when both its values are: iif(c, 0, 251) can give 251.
-TEST_F(RunsAsWritten, IifOfABooleanAndANumberIsANumber) {
+// An `iif` has the type of its first value: with the literal 0 or 1 first it is a boolean, so `<> 0`
+// and `or` with a comparison leave its value as it is, and storing it adds no TOBOOL.
+TEST_F(RunsAsWritten, IifTakesTheTypeOfItsFirstValue) {
     expect_outputs({
         {"literal first",
          "proc Main()\n"
@@ -77,9 +94,10 @@ TEST_F(RunsAsWritten, IifOfABooleanAndANumberIsANumber) {
          "    Message(iif(c, 0, 251) <> 0)\n"
          "    y = iif(c, 1, 5) or (x < 3)\n"
          "    Message(y)\n"
-         "    Message(iif(c, 1, 5))\n"
+         "    y = iif(c, 7, 5) or (x < 3)\n"
+         "    Message(y)\n"
          "end\n",
-         "1\n1\n5\n"},
+         "251\n5\n1\n"},
     });
 }
 
@@ -185,9 +203,9 @@ TEST_F(RunsAsWritten, ReturnWithCleanUpStatementsReturnsItsValue) {
         "main.si");
 }
 
-// Two constants joined in a body hold at most 255 characters, as the same concatenation does at run
-// time.
-TEST_F(RunsAsWritten, AJoinedConstantHoldsAtMost255Characters) {
+// Two constants are joined into one literal of any length; a store cuts it to the capacity, and a
+// concatenation at run time holds at most 255 characters.
+TEST_F(RunsAsWritten, AJoinedConstantKeepsItsLength) {
     const std::string a(130, 'A'), b(130, 'B');
     const std::string joined = "\"" + a + "\" + \"" + b + "\"";
     EXPECT_EQ(output_of("string g[255]\n"
@@ -198,7 +216,7 @@ TEST_F(RunsAsWritten, AJoinedConstantHoldsAtMost255Characters) {
                         "    Message(length(" + joined + "))\n"
                         "    Message(length(t + " + joined + "))\n"
                         "end\n"),
-              "255\n255\n255\n");
+              "255\n260\n255\n");
 }
 
 }  // namespace
