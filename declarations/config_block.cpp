@@ -11,7 +11,7 @@
 #include "declarations/config.h"
 #include "declarations/declarations.h"
 #include "diagnostics/diagnostics.h"
-#include "driver/driver.h"
+#include "source/files.h"
 #include "output/macro_file.h"
 #include "source/files.h"
 #include "source/lexer.h"
@@ -136,7 +136,7 @@ void assign_variable() {
 
 void compile_config_block() {
     const bool configuration_less =
-        source::source_state.system_mode && driver::driver_state.options.config_less;
+        source::source_state.system_mode && source::source_state.options.config_less;
     output::output_state.configuration = !configuration_less;
     if (!configuration_less && codegen::code_position() != 0)
         diagnostics::report_here(303, "No declarations allowed before configuration");

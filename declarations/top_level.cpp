@@ -6,7 +6,7 @@
 #include "declarations/procedures.h"
 #include "declarations/text_definitions.h"
 #include "diagnostics/diagnostics.h"
-#include "driver/driver.h"
+#include "source/files.h"
 #include "keys/key_tables.h"
 #include "keys/menus.h"
 #include "output/map_file.h"
@@ -85,7 +85,7 @@ void compile_forward() {
     }
     case tok::kw_public:
         // The binding-header export has no publics to declare ahead.
-        if (driver::driver_state.options.c_export) {
+        if (source::source_state.options.c_export) {
             diagnostics::report_here(341, "Procedure, Menu, or KeyDef expected");
             break;
         }

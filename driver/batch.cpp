@@ -70,10 +70,10 @@ void run_batch(const char* own_path) {
         // The list file is opened under its name as given (no default extension); the names in it
         // are taken relative to the list file's directory.
         const char* list_name = d.source_name + 1;
-        directory_part(list_name, directory);
+        source::directory_part(list_name, directory);
         read_list_file(list_name, names);
     } else {
-        directory_part(d.source_name, directory);
+        source::directory_part(d.source_name, directory);
         if (!search_directory(d.source_name, names))
             diagnostics::report_without_position(313, format("No files matching: '%s'", {d.source_name}));
     }
@@ -92,7 +92,7 @@ void run_batch(const char* own_path) {
     argv.emplace_back();
     if (d.output_name[0] != 0) {
         char output_directory[name_capacity];
-        directory_part(d.output_name, output_directory);
+        source::directory_part(d.output_name, output_directory);
         argv.emplace_back(output_directory);
     }
 

@@ -37,15 +37,15 @@ void open_main_source() {
 // and the key tables join the sequence at the places named below as their subsystems arrive.
 void compile() {
     DriverState& d = driver_state;
-    if (d.options.burn_in || d.options.separate_files) symbols::symbol_state.ui_macro->value = 1;
+    if (source::source_state.options.burn_in || source::source_state.options.separate_files) symbols::symbol_state.ui_macro->value = 1;
     codegen::create_code_buffer();
-    output::debug_state.on = d.options.debug_info;
+    output::debug_state.on = source::source_state.options.debug_info;
     open_main_source();
     resolve_output_names();
     resolve_map_name();
-    if (d.options.map_file) output::create_map_file(d.map_name);
+    if (source::source_state.options.map_file) output::create_map_file(d.map_name);
     // Under the C binding export no publics are collected and menus are declared public as they are read.
-    output::output_state.c_export = d.options.c_export;
+    output::output_state.c_export = source::source_state.options.c_export;
     declarations::compile_unit();
 
     // After the last source line: publics, key tables, the unused-name check of the global scope,
@@ -60,12 +60,12 @@ void compile() {
 
     // Output: the C binding files or the compiled macro file (or burn-in), the map summary and the
     // debugger information.
-    if (d.options.c_export) {
+    if (source::source_state.options.c_export) {
         // Runs after errors too (not fatal ones); both files then stay, the C file as the output.
         if (output::write_c_binding(d.output_name, d.header_name)) d.output_opened = true;
         // The macro debugger still needs its records in system mode: a compiled file that holds
         // only them, under the output name with ".mac".
-        if (source::source_state.system_mode && d.options.debug_info) {
+        if (source::source_state.system_mode && source::source_state.options.debug_info) {
             char debug_name[name_capacity];
             std::memcpy(debug_name, d.output_name, sizeof debug_name);
             if (!resolve(true, ".mac", d.source_name, debug_name)) source::refuse_long_name(debug_name);
@@ -73,12 +73,26 @@ void compile() {
         }
     }
     output::write_map_summary(source::source_state.system_mode);
-    if (!d.options.c_export) {
-        output::OutputRequest request;
-        request.name = d.output_name;
-        request.burn_in = d.options.burn_in || d.options.separate_files;
-        if (output::finish_output(request)) d.output_opened = true;
+    if (!source::source_state.options.c_export) {
+        const output::OutputResult result = output::finish_output(output_request());
+        if (result.written) d.output_opened = true;
+        if (result.separate_files) source::source_state.options.separate_files = source::source_state.options.no_prompt = true;
     }
+}
+
+output::OutputRequest output_request() {
+    DriverState& d = driver_state;
+    const Options& options = source::source_state.options;
+    output::OutputRequest request;
+    request.name = d.output_name;
+    request.burn_in = options.burn_in || options.separate_files;
+    request.separate_files = options.separate_files;
+    request.no_prompt = options.no_prompt;
+    request.alternate_burn = options.alternate_burn;
+    request.source_name = d.source_name;
+    request.editor_name = d.editor_name;
+    request.find_editor = find_editor_name;
+    return request;
 }
 
 // The end sequence: runs once, also after a fatal error.
@@ -93,7 +107,7 @@ void end_process() {
     try {
         // A stale output of an unsuccessful compilation must not survive it.
         if (diagnostics::diagnostics_state.exit_status >= 2 && d.source_opened && !d.output_opened &&
-            !d.options.burn_in && d.output_name[0] != 0)
+            !source::source_state.options.burn_in && d.output_name[0] != 0)
             source::delete_file(d.output_name);
     } catch (const diagnostics::FatalStop&) {
     }

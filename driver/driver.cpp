@@ -172,7 +172,7 @@ bool set_diagnostic_form(const char* arg) {
 
 // Long options are our own additions; none changes what a command line of single letters means.
 bool handle_long_option(const char* arg) {
-    Options& o = driver_state.options;
+    Options& o = source::source_state.options;
     if (std::strcmp(arg, "--help") == 0) o.show_help = true;
     else if (std::strcmp(arg, "--version") == 0) o.show_version = true;
     else return set_diagnostic_form(arg);
@@ -188,7 +188,7 @@ void not_for_children(const char* arg) {
 
 // Handles one option; false when it is not valid.
 bool handle_option(const char* arg) {
-    Options& o = driver_state.options;
+    Options& o = source::source_state.options;
     char letter = arg[1];
     if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter + 32);
     const char* value = letter != 0 ? arg + 2 : arg + 1;
@@ -228,7 +228,7 @@ bool handle_option(const char* arg) {
 // a problem with an option written before it is reported in that form too.
 RunMode read_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) set_diagnostic_form(argv[i]);
-    const Options& o = driver_state.options;
+    const Options& o = source::source_state.options;
     int names = 0;
     for (int i = 1; i < argc; ++i) {
         if (!is_option(argv[i])) {
@@ -278,14 +278,14 @@ RunMode run_menu() {
         diagnostics::write_line_at_line_start("? - Show command-line parameters");
         diagnostics::write_line_at_line_start("");
         char choice[choice_capacity + 1] = "?";
-        if (!driver_state.options.no_prompt && !diagnostics::ask("Choice: ", choice, choice_capacity))
+        if (!source::source_state.options.no_prompt && !diagnostics::ask("Choice: ", choice, choice_capacity))
             return RunMode::quit;
         diagnostics::write_line_at_line_start("");
         switch (choice[0]) {
         case '?': return RunMode::usage;
         case 'b':
         case 'B':
-            driver_state.options.burn_in = true;
+            source::source_state.options.burn_in = true;
             if (!ask_with_default("Filename of interface file: ", driver_state.source_name)) return RunMode::quit;
             resolve_editor_name();
             ask_with_default("Filename of The Trevalon Editor:  ", driver_state.editor_name);
@@ -305,7 +305,7 @@ void start_up() {
     reset_all();
     source::build_keyword_table();
     symbols::build_vocabulary_indexes();
-    if (!platform::stdout_is_terminal()) driver_state.options.no_prompt = true;
+    if (!platform::stdout_is_terminal()) source::source_state.options.no_prompt = true;
 }
 
 }  // namespace

@@ -4,27 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "output/macro_file.h"
+#include "source/files.h"
+
 namespace qbx::driver {
 
 constexpr int name_capacity = 255;          // file-name buffers: 254 characters and a terminating zero
 constexpr int define_list_capacity = 256;   // the -d options passed on to child compilations
 
-struct Options {
-    bool burn_in = false;
-    bool separate_files = false;
-    bool map_file = false;
-    bool debug_info = false;
-    bool no_prompt = false;
-    bool show_usage = false;
-    bool show_help = false;     // --help: the usage text, exit status 0
-    bool show_version = false;  // --version
-    bool c_export = false;
-    bool config_less = false;
-    bool alternate_burn = false;
-};
+
+using source::Options;
 
 struct DriverState {
-    Options options;
     char source_name[name_capacity] = {};
     char output_name[name_capacity] = {};
     char map_name[name_capacity] = {};
@@ -43,6 +34,9 @@ extern DriverState driver_state;
 // Resets every subsystem's state, so that one process can run many compilations.
 void reset_all();
 
+// What the end of this compilation is to write, from the options and names of the run.
+output::OutputRequest output_request();
+
 // Runs the compiler on a command line (argv[0] is the program) and returns the exit status.
 int run(int argc, const char* const* argv);
 
@@ -58,7 +52,6 @@ void resolve_editor_name();
 void find_editor_name();
 // The directory part of a name (up to its last separator of either kind), every separator in the
 // preferred form; writes into `out`.
-void directory_part(const char* name, char* out);
 void remove_quotes(char* name);
 
 // ---- Batch compilation -------------------------------------------------------------------------

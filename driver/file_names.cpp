@@ -19,12 +19,7 @@ constexpr size_t longest_name = name_capacity - 1;  // the buffers keep a termin
 // The stems the editor executable is looked for under when no name was given, after the default stem.
 constexpr const char* editor_stems[] = {"vw32", "vc32", "vw", "vc", "vq"};
 
-// Where the file-name part of a name starts: after its last separator of either kind.
-size_t file_part_start(std::string_view name) {
-    size_t start = name.size();
-    while (start > 0 && !platform::is_separator(name[start - 1])) --start;
-    return start;
-}
+using source::file_part_start;
 
 // Where the extension starts (its '.'), or npos when the file-name part has none.
 size_t extension_start(std::string_view name) {
@@ -93,7 +88,7 @@ void resolve_source_name() {
     // has_extension also decides system mode from the extension, so it goes first.
     bool given = source::has_extension(name);
     size_t length = std::strlen(name);
-    const char* extension = driver_state.options.burn_in ? ".ui" : files.system_mode ? ".si" : ".s";
+    const char* extension = source::source_state.options.burn_in ? ".ui" : files.system_mode ? ".si" : ".s";
     // Worked on in a copy, so that a refused name stays as it was given.
     char resolved[name_capacity];
     std::memcpy(resolved, name, sizeof resolved);
@@ -109,8 +104,8 @@ void resolve_source_name() {
 
 void resolve_output_names() {
     DriverState& d = driver_state;
-    resolve_or_stop(true, d.options.c_export ? ".c" : ".mac", d.source_name, d.output_name);
-    if (d.options.c_export) {
+    resolve_or_stop(true, source::source_state.options.c_export ? ".c" : ".mac", d.source_name, d.output_name);
+    if (source::source_state.options.c_export) {
         // The header is the C file's name with ".h".
         std::memcpy(d.header_name, d.output_name, sizeof d.header_name);
         resolve_or_stop(true, ".h", d.source_name, d.header_name);
@@ -134,15 +129,6 @@ void find_editor_name() {
         d.editor_name[0] = '\0';
         resolve_editor_name();
     }
-}
-
-void directory_part(const char* name, char* out) {
-    std::string_view whole(name);
-    std::string directory(whole.substr(0, file_part_start(whole)));
-    for (char& c : directory)
-        if (platform::is_separator(c)) c = platform::preferred_separator;
-    if (directory.size() > longest_name) source::refuse_long_name(name);
-    store(directory, out);
 }
 
 void remove_quotes(char* name) {

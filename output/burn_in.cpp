@@ -18,7 +18,6 @@
 #include "bytecode/byte_order.h"
 #include "codegen/code_buffer.h"
 #include "diagnostics/diagnostics.h"
-#include "driver/driver.h"
 #include "output/macro_file.h"
 #include "platform/platform.h"
 #include "source/files.h"
@@ -185,10 +184,10 @@ void use_ui_directory(std::string& name) {
     if (changed.size() < static_cast<size_t>(editor_field::source_path_size)) name = changed;
 }
 
-void fill_source_path(uint8_t* field) {
-    std::string name = driver::driver_state.source_name;
+void fill_source_path(uint8_t* field, const OutputRequest& request) {
+    std::string name = request.source_name;
     replace_home(name);
-    if (diagnostics::diagnostics_state.quiet && driver::driver_state.options.no_prompt) use_ui_directory(name);
+    if (diagnostics::diagnostics_state.quiet && request.no_prompt) use_ui_directory(name);
     const size_t length = std::min(name.size(), static_cast<size_t>(editor_field::source_path_size - 1));
     std::memset(field, 0, editor_field::source_path_size);
     std::memcpy(field, name.data(), length);
@@ -198,10 +197,10 @@ void fill_source_path(uint8_t* field) {
 
 // Writes the configuration header (kind 5, the source path filled) and the key-table, publics and code
 // sections; the bytes written, or 0 when a write failed.
-int32_t write_interface_block(int file) {
+int32_t write_interface_block(int file, const OutputRequest& request) {
     OutputState& o = output_state;
     o.configuration_area[header_offset::kind] = kind_byte::initial;
-    fill_source_path(o.configuration_area + editor_field::source_path);
+    fill_source_path(o.configuration_area + editor_field::source_path, request);
     const int32_t key_size = o.sections[0].size;
     const int32_t publics_size = o.sections[2].offset - o.sections[1].offset;
     const int32_t code_size = o.sections[2].size;
@@ -238,7 +237,7 @@ bool read_whole_file(int file, std::vector<uint8_t>& image) {
 }
 
 // Runs at the lenient level: a failure is printed as a warning and the attempt returns false.
-bool burn_attempt(Install& in) {
+bool burn_attempt(Install& in, const OutputRequest& request) {
     const OutputState& o = output_state;
     in.now = platform::current_dos_time();
     if (in.now.date == 0) {  // no valid date has day 0
@@ -246,8 +245,8 @@ bool burn_attempt(Install& in) {
         return false;
     }
 
-    driver::find_editor_name();
-    const char* editor_name = driver::driver_state.editor_name;
+    if (request.find_editor != nullptr) request.find_editor();
+    const char* editor_name = request.editor_name;
     diagnostics::progress_line("");
     diagnostics::progress_line(format("Burning configuration into file '%s'", {editor_name}));
     const int saved_top = source::source_state.top;
@@ -285,7 +284,7 @@ bool burn_attempt(Install& in) {
         put16(area + editor_field::config_date, in.now.date);
         put16(area + editor_field::config_time, in.now.time);
         area[header_offset::kind] =
-            driver::driver_state.options.alternate_burn ? kind_byte::alternate_burn : kind_byte::initial;
+            request.alternate_burn ? kind_byte::alternate_burn : kind_byte::initial;
         std::memcpy(area + configuration_header_size, o.configuration_area + configuration_header_size,
                     configuration_values_size);
     }
@@ -303,7 +302,7 @@ bool burn_attempt(Install& in) {
     }
 
     char directory[source::name_capacity];
-    driver::directory_part(editor_name, directory);
+    source::directory_part(editor_name, directory);
     const int work = create_work_file(in, directory, ".exe");
     if (work < 0) {
         release(saved_top, editor);
@@ -319,7 +318,7 @@ bool burn_attempt(Install& in) {
         put32(area + editor_field::interface_length,
               static_cast<uint32_t>(in.interface_length + configuration_header_size));
         written = source::write(static_cast<int32_t>(pre_burn_length), image.data(), work) &&
-                  write_interface_block(work) != 0;
+                  write_interface_block(work, request) != 0;
     }
     if (!written) {
         release(saved_top, editor, work);  // the work file is still marked: closing deletes it
@@ -346,10 +345,10 @@ bool burn_attempt(Install& in) {
 // Writes "oxecfg.dat" (the configuration area, kind 1) or "oxeui.dat" (the interface block) into the
 // editor's directory; an existing file is replaced through a work file. Runs at the normal level, so
 // a failure of the file layer ends the run.
-bool write_separate_file(Install& in, bool settings) {
+bool write_separate_file(Install& in, const OutputRequest& request, bool settings) {
     OutputState& o = output_state;
     char directory[source::name_capacity];
-    driver::directory_part(driver::driver_state.editor_name, directory);
+    source::directory_part(request.editor_name, directory);
     std::string target = directory;
     target += settings ? settings_file_name : interface_file_name;
     if (target.size() >= static_cast<size_t>(source::name_capacity)) source::refuse_long_name(target.c_str());
@@ -369,7 +368,7 @@ bool write_separate_file(Install& in, bool settings) {
         o.configuration_area[header_offset::kind] = kind_byte::configuration;
         written = source::write(configuration_area_size, o.configuration_area, file);
     } else {
-        written = write_interface_block(file) != 0;
+        written = write_interface_block(file, request) != 0;
     }
     if (!written) {
         release(saved_top, file);
@@ -390,10 +389,9 @@ bool write_separate_file(Install& in, bool settings) {
 }
 
 // Whether to write the separate files after burning in failed (or was not asked for).
-bool wants_separate_files() {
-    const driver::Options& options = driver::driver_state.options;
-    if (options.separate_files) return true;
-    if (options.no_prompt) return false;
+bool wants_separate_files(bool separate_files, bool no_prompt) {
+    if (separate_files) return true;
+    if (no_prompt) return false;
     constexpr int answer_capacity = 8;
     char answer[answer_capacity + 1];
     diagnostics::ask("Create separate automatically-loaded interface file(s) instead? [Y/N] ", answer,
@@ -403,20 +401,21 @@ bool wants_separate_files() {
 
 }  // namespace
 
-bool install(const OutputRequest&) {
+OutputResult install(const OutputRequest& request) {
     const OutputState& o = output_state;
-    driver::Options& options = driver::driver_state.options;
+    bool separate_files = request.separate_files;
+    bool no_prompt = request.no_prompt;
     Install in;
     in.random = static_cast<uint32_t>(platform::process_id());
     in.interface_length = interface_length();
 
     bool burned = false;
-    if (!options.separate_files) {
+    if (!separate_files) {
         bool& lenient = diagnostics::diagnostics_state.lenient;
         const bool previous = lenient;
         lenient = true;
         try {
-            burned = burn_attempt(in);
+            burned = burn_attempt(in, request);
         } catch (...) {
             lenient = previous;
             throw;
@@ -426,15 +425,15 @@ bool install(const OutputRequest&) {
 
     const bool forced =
         (o.configuration_area[symbols::config_int_slot_offset(gui_startup_flags_number)] & separate_files_flags) != 0;
-    if (forced) options.separate_files = options.no_prompt = true;
+    if (forced) separate_files = no_prompt = true;
 
     bool installed = burned;
     if (!burned || forced) {
-        if (!options.separate_files) diagnostics::write_line_at_line_start("Unable to burn in interface - continuing...");
-        if (wants_separate_files()) {
+        if (!separate_files) diagnostics::write_line_at_line_start("Unable to burn in interface - continuing...");
+        if (wants_separate_files(separate_files, no_prompt)) {
             bool written = true;
-            if (in.interface_length != 0) written = write_separate_file(in, false);
-            if (written && o.configuration) written = write_separate_file(in, true);
+            if (in.interface_length != 0) written = write_separate_file(in, request, false);
+            if (written && o.configuration) written = write_separate_file(in, request, true);
             if (written) {
                 diagnostics::progress_line("Installation successful! Separate interface file(s) created.");
                 installed = true;
@@ -443,8 +442,8 @@ bool install(const OutputRequest&) {
     }
     if (!installed)
         diagnostics::report_without_position(
-            228, format("Error burning in configuration in '%s'", {driver::driver_state.editor_name}));
-    return installed;
+            228, format("Error burning in configuration in '%s'", {request.editor_name}));
+    return OutputResult{installed, forced};
 }
 
 }  // namespace qbx::output

@@ -120,9 +120,9 @@ void compute_section_table() {
     }
 }
 
-bool finish_output(const OutputRequest& request) {
+OutputResult finish_output(const OutputRequest& request) {
     OutputState& o = output_state;
-    if (diagnostics::diagnostics_state.errors > 0) return false;
+    if (diagnostics::diagnostics_state.errors > 0) return {};
     if (!o.configuration) std::memcpy(o.macro_header, o.configuration_area, common_start_size);
     compute_section_table();
     copy_hooks(o.configuration_area);
@@ -131,7 +131,7 @@ bool finish_output(const OutputRequest& request) {
     put32(o.configuration_area + header_offset::prompt_keys, o.prompt_keys_offset);
     if (request.burn_in) return install(request);
     write_macro_file(request);
-    return true;
+    return OutputResult{true, false};
 }
 
 }  // namespace qbx::output

@@ -67,12 +67,27 @@ struct Packed {
 // Packs a list of strings (each at most 255 bytes) into the nibble form with its frequent table.
 Packed pack_strings(const std::vector<std::string>& strings);
 
+// What the end of a compilation is asked to write, and for burn-in where and how.
 struct OutputRequest {
     const char* name = nullptr;     // of the compiled macro file
     bool burn_in = false;           // the interface goes elsewhere: no compiled macro file
+    bool separate_files = false;    // straight to the separate files, no burning in
+    bool no_prompt = false;         // no question is asked
+    bool alternate_burn = false;    // the configuration area marked as the alternate one
+    const char* source_name = "";   // recorded in the interface's header
+    // The editor executable's full name (its directory holds the separate files); `find_editor`,
+    // called before burning in, looks for it where none was given.
+    const char* editor_name = "";
+    void (*find_editor)() = nullptr;
 };
-// The end of a successful compilation: fills the headers and writes the compiled macro file.
-// Returns whether a file was written.
-bool finish_output(const OutputRequest& request);
+
+// What the end of a compilation did.
+struct OutputResult {
+    bool written = false;         // a compiled file, or the installed interface
+    bool separate_files = false;  // the settings asked for the separate files: they were written unasked
+};
+// The end of a successful compilation: fills the headers and writes the compiled macro file, or
+// installs the interface.
+OutputResult finish_output(const OutputRequest& request);
 
 }  // namespace qbx::output

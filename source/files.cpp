@@ -33,6 +33,7 @@ void reset_files() {
     source_state.included_at.clear();
     source_state.system_mode = true;
     source_state.keep_system_mode = false;
+    source_state.options = Options{};
 }
 
 namespace {
@@ -181,6 +182,20 @@ bool exists(const char* name) { return platform::find_ordinary_file(name); }
 void refuse_long_name(const char* name) {
     diagnostics::report_without_position(305, format("File name too long: '%s'", {name}));
     throw diagnostics::FatalStop{};  // a lenient report returns; a name that does not fit still stops
+}
+
+size_t file_part_start(std::string_view name) {
+    size_t start = name.size();
+    while (start > 0 && !platform::is_separator(name[start - 1])) --start;
+    return start;
+}
+
+void directory_part(const char* name, char* out) {
+    std::string directory(std::string_view(name).substr(0, file_part_start(name)));
+    for (char& c : directory)
+        if (platform::is_separator(c)) c = platform::preferred_separator;
+    if (directory.size() >= static_cast<size_t>(name_capacity)) refuse_long_name(name);
+    std::memcpy(out, directory.c_str(), directory.size() + 1);
 }
 
 void close_all() {

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
+#include "source/options.h"
 
 namespace qbx::source {
 
@@ -60,6 +62,7 @@ struct SourceState {
     std::vector<Position> included_at;
     bool system_mode = true;
     bool keep_system_mode = false;  // the extension of a source does not decide system mode
+    Options options;                // the command line's, for this run
 };
 
 extern SourceState source_state;
@@ -79,6 +82,17 @@ bool exists(const char* name);
 // Refuses a name that does not fit a file-name buffer: a fatal error, never a shortened name,
 // which would be another file.
 [[noreturn]] void refuse_long_name(const char* name);
+
+// Where the file-name part of a name starts: after its last separator of either kind.
+size_t file_part_start(std::string_view name);
+// The directory part of `name` (up to and with its last separator, separators in the host's form)
+// into `out`, which holds name_capacity bytes; a part too long for it is refused.
+void directory_part(const char* name, char* out);
+
+// Where the file-name part of a name starts: after its last separator of either kind.
+size_t file_part_start(std::string_view name);
+// The directory part of `name` (up to and with its last separator, separators in the host's form)
+// into `out`, which holds name_capacity bytes; a part too long for it is refused.
 // Closes every slot from the top index down to 0.
 void close_all();
 

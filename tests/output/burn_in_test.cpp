@@ -165,8 +165,8 @@ protected:
         driver::reset_all();
         diagnostics::diagnostics_state.quiet = true;
         codegen::create_code_buffer();
-        driver::driver_state.options.burn_in = true;
-        driver::driver_state.options.no_prompt = true;
+        source::source_state.options.burn_in = true;
+        source::source_state.options.no_prompt = true;
         set_name(driver::driver_state.source_name, path_of("main.ui"));
         set_name(driver::driver_state.editor_name, path_of("editor.exe"));
     }
@@ -187,14 +187,14 @@ protected:
 
     // The end of the compilation with burn-in; what it printed.
     std::string install() {
-        output::OutputRequest request;
+        output::OutputRequest request = driver::output_request();
         request.name = "unused.mac";
         request.burn_in = true;
         stopped_ = false;
         before_ = platform::current_dos_time();
         ::testing::internal::CaptureStdout();
         try {
-            installed_ = output::finish_output(request);
+            installed_ = output::finish_output(request).written;
         } catch (const diagnostics::FatalStop&) {
             stopped_ = true;
         }
@@ -320,7 +320,7 @@ TEST_F(BurnIn, AConfigurationAloneKeepsTheInterfaceAppendedEarlier) {
     prepare();
     fill(no_interface);
     configure(0x23);  // GuiStartupFlags 0x23 leaves the separate files off
-    driver::driver_state.options.alternate_burn = true;  // -~
+    source::source_state.options.alternate_burn = true;  // -~
     const std::string printed = install();
     EXPECT_EQ(printed, burning_line(path_of("editor.exe")) + burned);
     const Bytes file = read_bytes("editor.exe");
@@ -392,7 +392,7 @@ TEST_F(BurnIn, AnotherVersionEndsTheRunWithoutOfferingSeparateFiles) {
     write_bytes("editor.exe", editor);
     fill(interface_a);
     configure(0x22);
-    driver::driver_state.options.no_prompt = false;  // not even asked
+    source::source_state.options.no_prompt = false;  // not even asked
     const std::string printed = install();
     EXPECT_TRUE(stopped_);
     EXPECT_EQ(printed, burning_line(path_of("editor.exe")) + warning_line(321, "Version number mismatch"));
@@ -429,7 +429,7 @@ TEST_F(BurnIn, WithoutAGivenNameTheFirstExistingCandidateIsBurned) {
 
 TEST_F(BurnIn, SeparateFilesHoldTheInterfaceBlockAndTheSettings) {
     write_file("oxeui.dat", "an older interface");
-    driver::driver_state.options.separate_files = true;
+    source::source_state.options.separate_files = true;
     set_name(driver::driver_state.editor_name, dir_.string() + "/");
     fill(interface_a);
     configure(0x22);
@@ -463,7 +463,7 @@ TEST_F(BurnIn, SeparateFilesGoToTheDirectoryPartOfThePath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         prepare();
-        driver::driver_state.options.separate_files = true;
+        source::source_state.options.separate_files = true;
         set_name(driver::driver_state.editor_name, dir_.string() + "/" + c.path);
         fill(no_interface);  // a configuration alone: no interface file
         configure(0x22);
@@ -480,7 +480,7 @@ TEST_F(BurnIn, GuiStartupFlagsAskForSeparateFilesAfterASuccessfulBurn) {
     write_bytes("editor.exe", fake_editor());
     write_file("no-answer", "");
     StdinFrom no_answer(path_of("no-answer"));
-    driver::driver_state.options.no_prompt = false;
+    source::source_state.options.no_prompt = false;
     fill(interface_a);
     configure(0x22);
     output::output_state.configuration_area[gui_startup_flags_at] = 0x10;
@@ -507,7 +507,7 @@ TEST_F(BurnIn, TheQuestionDecidesOnSeparateFilesAfterAFailedBurn) {
         fs::remove(path_of("oxeui.dat"));
         write_bytes("editor.exe", Bytes(editor_length, 0xE1));  // no marker
         write_file("answer", c.answer);
-        driver::driver_state.options.no_prompt = false;
+        source::source_state.options.no_prompt = false;
         fill(interface_a);
         std::string printed;
         {
@@ -566,8 +566,8 @@ TEST_F(BurnIn, TheSourcePathFieldShortensTheHomeDirectoryAndVersionDirectories) 
         for (size_t i = 0; i < c.home.size(); ++i) home.push_back(c.home[i] != nullptr ? values[i].c_str() : nullptr);
         set_home(home);
         prepare();
-        driver::driver_state.options.separate_files = true;
-        driver::driver_state.options.no_prompt = c.unattended;
+        source::source_state.options.separate_files = true;
+        source::source_state.options.no_prompt = c.unattended;
         set_name(driver::driver_state.editor_name, dir_.string() + "/");
         set_name(driver::driver_state.source_name, expand(c.source));
         fill(interface_a);

@@ -102,7 +102,7 @@ protected:
         output::OutputRequest request;
         request.name = name.c_str();
         ::testing::internal::CaptureStdout();
-        const bool wrote = output::finish_output(request);
+        const bool wrote = output::finish_output(request).written;
         ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(wrote);
         std::ifstream in(name, std::ios::binary);

@@ -78,7 +78,7 @@ TEST_F(FileNamesTest, SourceWithoutExtensionGetsTheDefaultOfItsMode) {
     };
     for (const Case& c : cases) {
         driver_state = DriverState{};
-        driver_state.options.burn_in = c.burn_in;
+        source_state.options.burn_in = c.burn_in;
         source_state.system_mode = true;
         source_state.keep_system_mode = c.keep_system_mode;
         set_name(driver_state.source_name, c.given);
@@ -159,7 +159,7 @@ TEST_F(FileNamesTest, OutputNameGetsMacForced) {
 }
 
 TEST_F(FileNamesTest, CExportNamesTheCFileAndItsHeader) {
-    driver_state.options.c_export = true;
+    source_state.options.c_export = true;
     set_name(driver_state.source_name, here("prog.s"));
     resolve_output_names();
     EXPECT_EQ(driver_state.output_name, here("prog.c"));
@@ -312,7 +312,7 @@ TEST(FileNameParts, DirectoryPartEndsWithASeparator) {
     };
     for (const Case& c : cases) {
         char out[name_capacity] = "garbage";
-        directory_part(c.name, out);
+        qbx::source::directory_part(c.name, out);
         EXPECT_STREQ(out, c.expected) << c.name;
     }
 }

@@ -87,7 +87,7 @@ TEST_F(WindowsPlatform, DirectoryPartUsesTheBackslash) {
     };
     char out[qbx::driver::name_capacity];
     for (const Case& c : cases) {
-        qbx::driver::directory_part(c.name, out);
+        qbx::source::directory_part(c.name, out);
         EXPECT_STREQ(out, c.expected) << c.name;
     }
 }
