@@ -3,8 +3,8 @@
 
 namespace qbx::symbols {
 
-// Records where each initial letter's rows begin and keeps a lower-cased copy of every name. Run once
-// at start-up, before the first lookup.
+// Enters every row into the hash index that find_builtin searches. Run once at start-up; the first
+// lookup runs it when nobody has.
 void build_builtin_index();
 
 }  // namespace qbx::symbols
