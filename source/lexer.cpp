@@ -307,7 +307,7 @@ int32_t read_name_chars(int32_t c, int32_t limit, Keep keep) {
 // identifier = letter { letter | digit }; 64 characters count, the rest are dropped. The name is
 // hashed as the keyword table hashes (upper-cased) while it is read, so a keyword is found without
 // another pass over it.
-bool on_letter(int32_t c) {
+inline bool on_letter(int32_t c) {
     Token& t = lexer_state.token;
     uint32_t h = hash::hash_seed;
     const int32_t n = read_name_chars(c, identifier_limit, [&h](unsigned char u) { h = hash::hash_step(h, u); });
@@ -532,6 +532,11 @@ int32_t next_token() {
             const ReaderState& r = source_state.reader;
             t.position = {r.file_number, r.line, r.column};
             t.debug_file = output::debug_state.current;
+            // Names, the most frequent tokens, are read without the call through the table.
+            if (cls == c_letter) {
+                on_letter(c);
+                break;
+            }
             if (handlers[cls](c)) break;
         }
     }

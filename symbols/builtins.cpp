@@ -61,18 +61,16 @@ constexpr bool call_shapes_hold() {
 }
 static_assert(call_shapes_hold(), "variant, repeatable and omittable fields must fit the argument lists");
 
-// At most half full while the table has at most 1024 rows (build_name_index checks).
-NameIndex<2048> builtin_index;
+// Built when the program is compiled; at most half full while the table has at most 1024 rows.
+constexpr NameIndex<2048> builtin_index = make_name_index<2048>(builtins);
 
 }  // namespace
 
-void build_builtin_index() {
-    if (!builtin_index.built) build_name_index(builtin_index, builtins);
-}
+// Nothing is left to prepare: the index is part of the program.
+void build_builtin_index() {}
 
 const Builtin* find_builtin(const char* name) {
     if (name == nullptr) return nullptr;
-    if (!builtin_index.built) build_builtin_index();
     const Builtin* row = find_in_name_index(builtin_index, builtins, name);
     if (row != nullptr && row->hidden != 0 && !source::source_state.system_mode) return nullptr;
     return row;

@@ -3,8 +3,8 @@
 
 namespace qbx::symbols {
 
-// Enters every row into the hash index that find_builtin searches. Run once at start-up; the first
-// lookup runs it when nobody has.
+// Prepares what find_builtin searches: nothing any more, its hash index is built when the program
+// is compiled. Start-up code runs it with the other vocabularies.
 void build_builtin_index();
 
 }  // namespace qbx::symbols

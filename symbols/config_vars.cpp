@@ -53,9 +53,8 @@ constexpr bool string_slots_are_contiguous() {
 }
 static_assert(string_slots_are_contiguous(), "string slots must tile the area up to the integer slots");
 
-// At most half full while the table has at most 512 rows (build_name_index checks). Built once; the
-// table never changes, so no reset is needed.
-NameIndex<1024> config_index;
+// Built when the program is compiled; at most half full while the table has at most 512 rows.
+constexpr NameIndex<1024> config_index = make_name_index<1024>(config_vars);
 
 constexpr bool keeps_value_by_command(const ConfigVar& row) {
     return (row.access & (access::set_by_command | access::query_by_command)) != 0;
@@ -63,13 +62,11 @@ constexpr bool keeps_value_by_command(const ConfigVar& row) {
 
 }  // namespace
 
-void build_config_var_index() {
-    if (!config_index.built) build_name_index(config_index, config_vars);
-}
+// Nothing is left to prepare: the index is part of the program.
+void build_config_var_index() {}
 
 const ConfigVar* find_config_var(const char* name) {
     if (name == nullptr) return nullptr;
-    if (!config_index.built) build_config_var_index();
     const ConfigVar* row = find_in_name_index(config_index, config_vars, name);
     if (row != nullptr && row->hidden != 0 && !source::source_state.system_mode) return nullptr;
     return row;

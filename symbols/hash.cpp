@@ -53,14 +53,15 @@ bool same_in_words(const char* owned, const char* key, bool fold) {
         uint64_t a, b;
         std::memcpy(&a, owned, word_size);
         std::memcpy(&b, key, word_size);
-        if (fold) {
-            a = symbols::upper_case_word(a);
-            b = symbols::upper_case_word(b);
-        }
-        // The top bit of every zero byte of a; the lowest one marks the first zero exactly.
+        // The top bit of every zero byte of a; the lowest one marks the first zero exactly, and the
+        // mask keeps the bytes up to it.
         const uint64_t zeros = (a - ones) & ~a & (0x80 * ones);
-        if (zeros != 0) return ((a ^ b) & (zeros ^ (zeros - 1))) == 0;
-        if (a != b) return false;
+        const uint64_t counted = zeros != 0 ? zeros ^ (zeros - 1) : ~uint64_t{0};
+        // Mostly the letters are written as in the key: upper-casing only when they are not.
+        if (((a ^ b) & counted) != 0 &&
+            (!fold || ((symbols::upper_case_word(a) ^ symbols::upper_case_word(b)) & counted) != 0))
+            return false;
+        if (zeros != 0) return true;
     }
 }
 

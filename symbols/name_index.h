@@ -10,10 +10,9 @@
 namespace qbx::symbols {
 
 // FNV-1a over the upper-cased bytes: names that compare_names finds equal hash alike.
-inline uint32_t name_hash(const char* name) {
+constexpr uint32_t name_hash(const char* name) {
     uint32_t h = 2166136261u;
-    for (const auto* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c)
-        h = (h ^ upper_case(*c)) * 16777619u;
+    for (const char* c = name; *c != 0; ++c) h = (h ^ upper_case(static_cast<unsigned char>(*c))) * 16777619u;
     return h;
 }
 
@@ -22,15 +21,16 @@ inline uint32_t name_hash(const char* name) {
 template <uint32_t Slots>
 struct NameIndex {
     static_assert(Slots != 0 && (Slots & (Slots - 1)) == 0, "a power of two of slots");
-    bool built = false;
     uint16_t rows[Slots] = {};
     uint32_t hashes[Slots] = {};
 };
 
-// Enters every row under its name; rows whose names compare equal are not expected.
+// Enters every row under its name; built when the program is compiled. Rows whose names compare
+// equal are not expected.
 template <uint32_t Slots, typename Row, int N>
-void build_name_index(NameIndex<Slots>& index, const Row (&rows)[N]) {
+constexpr NameIndex<Slots> make_name_index(const Row (&rows)[N]) {
     static_assert(2 * static_cast<uint32_t>(N) <= Slots && N < UINT16_MAX, "the index stays at most half full");
+    NameIndex<Slots> index;
     for (int row = 0; row < N; ++row) {
         const uint32_t h = name_hash(rows[row].name);
         uint32_t slot = h & (Slots - 1);
@@ -38,7 +38,7 @@ void build_name_index(NameIndex<Slots>& index, const Row (&rows)[N]) {
         index.rows[slot] = static_cast<uint16_t>(row + 1);
         index.hashes[slot] = h;
     }
-    index.built = true;
+    return index;
 }
 
 // The row named `name` (letters in any case), or nullptr.

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
@@ -202,10 +203,10 @@ Symbol& new_record(RecordPool& pool) {
     constexpr size_t chunk_records = 64;
     const size_t chunk = pool.used / chunk_records;
     if (chunk == pool.chunks.size()) pool.chunks.push_back(std::make_unique<Symbol[]>(chunk_records));
-    Symbol& record = pool.chunks[chunk][pool.used % chunk_records];
-    record = Symbol{};
+    // A record of an emptied pool is built afresh in place.
+    Symbol* record = std::construct_at(&pool.chunks[chunk][pool.used % chunk_records]);
     ++pool.used;
-    return record;
+    return *record;
 }
 
 void empty_pool(RecordPool& pool) { pool.used = 0; }
@@ -224,8 +225,8 @@ int compare_names(const char* a, const char* b) {
 }
 
 void copy_name(char (&target)[name_capacity], const char* name) {
-    const size_t length = strnlen(name, name_capacity - 1);
-    std::memcpy(target, name, length);
+    int length = 0;
+    for (; length < name_capacity - 1 && name[length] != 0; ++length) target[length] = name[length];
     target[length] = '\0';
 }
 

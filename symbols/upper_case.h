@@ -19,7 +19,7 @@ constexpr UpperTable make_upper_table() {
 // A table, since names are folded byte by byte in every comparison.
 inline constexpr UpperTable upper_table = make_upper_table();
 
-inline unsigned char upper_case(unsigned char c) { return upper_table.of[c]; }
+constexpr unsigned char upper_case(unsigned char c) { return upper_table.of[c]; }
 
 // upper_case on eight characters at once, the first in the lowest byte: bytes a to z lose 0x20, every
 // other byte, 0x80 to 0xFF included, stays. Adding to the low seven bits of a byte never carries into
