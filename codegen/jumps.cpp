@@ -263,7 +263,10 @@ void resolve_body() {
         Fixup& e = local.entries[static_cast<size_t>(i)];
         if (!e.active || e.origin < 0) continue;
         const int64_t origin_now = static_cast<int64_t>(e.origin) - static_cast<int64_t>(shortened_at.size());
-        const int64_t destination_now = static_cast<int64_t>(e.destination) - shortened_at_before(e.destination);
+        // Every short jump so far lies before this one: a forward jump needs no search.
+        const int64_t shortened_before_destination =
+            e.destination >= e.origin ? static_cast<int64_t>(shortened_at.size()) : shortened_at_before(e.destination);
+        const int64_t destination_now = static_cast<int64_t>(e.destination) - shortened_before_destination;
         const int64_t displacement = destination_now - origin_now;
         if (displacement < short_lowest || displacement > short_highest) continue;
         // The opcode as emitted: a folded NOT turned the recorded kind into its opposite.
@@ -274,11 +277,17 @@ void resolve_body() {
     if (!shortened_at.empty()) {
         auto move = [&](int32_t& position) { position -= shortened_at_before(position); };
         auto move_table = [&](FixupTable& table, int32_t from) {
+            // The active origins ascend (body_order_holds), so their counts come from one walk
+            // along shortened_at; destinations are searched.
+            size_t before_origin = 0;
             for (int32_t i = from; i < table.used; ++i) {
                 Fixup& e = table.entries[static_cast<size_t>(i)];
                 if (!e.active) continue;
-                if (e.origin >= 0) move(e.origin);
                 if (e.destination >= 0) move(e.destination);
+                if (e.origin < 0) continue;
+                while (before_origin < shortened_at.size() && shortened_at[before_origin] < e.origin) ++before_origin;
+                while (before_origin > 0 && shortened_at[before_origin - 1] >= e.origin) --before_origin;
+                e.origin -= static_cast<int32_t>(before_origin);
             }
         };
         move_table(local, 0);

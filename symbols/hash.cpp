@@ -47,6 +47,12 @@ int compare_case_insensitive(const char* a, const char* b) {
 constexpr size_t word_size = sizeof(uint64_t);
 static_assert(std::endian::native == std::endian::little, "words are loaded first character lowest");
 
+// The counted bytes of two words agree once upper-cased. Out of line: mostly the letters are
+// written as in the key, and the chain walk stays small without it.
+[[gnu::noinline]] bool same_upper_cased(uint64_t a, uint64_t b, uint64_t counted) {
+    return ((symbols::upper_case_word(a) ^ symbols::upper_case_word(b)) & counted) == 0;
+}
+
 bool same_in_words(const char* owned, const char* key, bool fold) {
     constexpr uint64_t ones = 0x0101010101010101u;
     for (;; owned += word_size, key += word_size) {
@@ -57,10 +63,7 @@ bool same_in_words(const char* owned, const char* key, bool fold) {
         // mask keeps the bytes up to it.
         const uint64_t zeros = (a - ones) & ~a & (0x80 * ones);
         const uint64_t counted = zeros != 0 ? zeros ^ (zeros - 1) : ~uint64_t{0};
-        // Mostly the letters are written as in the key: upper-casing only when they are not.
-        if (((a ^ b) & counted) != 0 &&
-            (!fold || ((symbols::upper_case_word(a) ^ symbols::upper_case_word(b)) & counted) != 0))
-            return false;
+        if (((a ^ b) & counted) != 0 && (!fold || !same_upper_cased(a, b, counted))) return false;
         if (zeros != 0) return true;
     }
 }
@@ -326,7 +329,7 @@ Entry* hash_find_hashed(const char* key, uint32_t full_hash, const Table* table)
     if (table == nullptr || key == nullptr) return nullptr;
     const bool fold = (table->flags & case_insensitive) != 0;
     for (Entry* t = table->tab[full_hash & (table->size - 1)]; t != nullptr; t = t->next)
-        if (t->key.type == owned_string && t->full_hash == full_hash && same_in_words(t->key.u.string, key, fold))
+        if (t->full_hash == full_hash && t->key.type == owned_string && same_in_words(t->key.u.string, key, fold))
             return t;
     return nullptr;
 }
