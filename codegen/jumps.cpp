@@ -276,17 +276,29 @@ void resolve_body() {
     }
     if (!shortened_at.empty()) {
         auto move = [&](int32_t& position) { position -= shortened_at_before(position); };
+        // The count before `position` found from `near`, the count of a position close by, in a few
+        // steps along shortened_at, or else by the search.
+        auto count_near = [&](size_t near, int32_t position) {
+            for (int step = 0; step < 4; ++step) {
+                if (near < shortened_at.size() && shortened_at[near] < position) ++near;
+                else if (near > 0 && shortened_at[near - 1] >= position) --near;
+                else return static_cast<int32_t>(near);
+            }
+            return shortened_at_before(position);
+        };
         auto move_table = [&](FixupTable& table, int32_t from) {
             // The active origins ascend (body_order_holds), so their counts come from one walk
-            // along shortened_at; destinations are searched.
+            // along shortened_at; a jump mostly lands within a few short jumps of itself.
             size_t before_origin = 0;
             for (int32_t i = from; i < table.used; ++i) {
                 Fixup& e = table.entries[static_cast<size_t>(i)];
                 if (!e.active) continue;
-                if (e.destination >= 0) move(e.destination);
-                if (e.origin < 0) continue;
-                while (before_origin < shortened_at.size() && shortened_at[before_origin] < e.origin) ++before_origin;
-                while (before_origin > 0 && shortened_at[before_origin - 1] >= e.origin) --before_origin;
+                if (e.origin < 0) {
+                    if (e.destination >= 0) move(e.destination);
+                    continue;
+                }
+                before_origin = static_cast<size_t>(count_near(before_origin, e.origin));
+                if (e.destination >= 0) e.destination -= count_near(before_origin, e.destination);
                 e.origin -= static_cast<int32_t>(before_origin);
             }
         };

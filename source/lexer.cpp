@@ -349,6 +349,17 @@ void lexical_error(int code, const char* message) {
 // integer = digit { letter | digit }, converted by the number syntax.
 bool on_digit(int32_t c) {
     Token& t = lexer_state.token;
+    t.code = tok::integer_literal;
+    t.length = 0;
+    const ReaderState& r = source_state.reader;
+    if (r.position < r.length && !is_name_char(r.buffer[r.position])) {
+        // A single digit, the most frequent literal.
+        t.text[0] = static_cast<char>(c);
+        t.text[1] = 0;
+        t.value = c - '0';
+        read_char();
+        return true;
+    }
     // Plain decimal digits, the usual literal, are converted while they are read; a letter anywhere
     // sends the text to the full number syntax, which gives the same value for plain digits.
     bool plain = true;
@@ -359,8 +370,6 @@ bool on_digit(int32_t c) {
     });
     int32_t value = static_cast<int32_t>(decimal);
     const int32_t used = plain ? n : convert_number(t.text, n, value);
-    t.code = tok::integer_literal;
-    t.length = 0;
     t.value = value;
     if (used != n) lexical_error(205, "invalid number");
     return true;
