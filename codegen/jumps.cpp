@@ -125,13 +125,20 @@ FixupTable& current_table() {
 
 int32_t new_placeholder() { return take_placeholder(jump_state.local); }
 
+namespace {
+
+// Out of line: the table grows seldom, and the entry that add_fixup makes stays cheap without it.
+[[gnu::noinline]] void grow(FixupTable& table) {
+    const size_t allocated = table.entries.size();
+    table.entries.reserve(allocated + table_growth);
+    table.entries.resize(allocated + table_growth);
+}
+
+}  // namespace
+
 int32_t add_fixup(int32_t destination, int32_t origin, int32_t kind, FixupTable& table) {
     if (destination == new_destination) destination = take_placeholder(table);
-    const size_t allocated = table.entries.size();
-    if (static_cast<size_t>(table.used) >= allocated) {
-        table.entries.reserve(allocated + table_growth);
-        table.entries.resize(allocated + table_growth);
-    }
+    if (static_cast<size_t>(table.used) >= table.entries.size()) grow(table);
     table.entries[static_cast<size_t>(table.used)] =
         Fixup{true, kind, origin, destination, source::token().position};
     ++table.used;

@@ -263,6 +263,16 @@ bool is_declared_constant(const char* name) {
     return hit != nullptr && hit->kind == symbols::kind::data && (hit->flags & symbols::flag::Constant) != 0;
 }
 
+// A name between underscores that no declared constant has: the token is a named constant's number.
+// Out of line, as such names are few, so that the identifier reader stays small.
+[[gnu::noinline]] bool named_constant_token() {
+    Token& t = lexer_state.token;
+    if (is_declared_constant(t.text)) return false;
+    t.value = symbols::find_named_constant();
+    t.code = tok::integer_literal;
+    return true;
+}
+
 // Reads a run of name characters into the token text from `c` (one of them) on, keeping the first
 // `limit`, and hands the upper-case form of every kept character to `keep`, so that a reader can hash
 // or convert the text while it copies it. Returns the length kept. The run is read straight from the
@@ -313,12 +323,7 @@ inline bool on_letter(int32_t c) {
     const int32_t n = read_name_chars(c, identifier_limit, [&h](unsigned char u) { h = hash::hash_step(h, u); });
     t.length = n;
     t.value = 0;
-    if (t.text[0] == '_' && t.text[n - 1] == '_' && !is_declared_constant(t.text)) {
-        // A named constant: the token is its number.
-        t.value = symbols::find_named_constant();
-        t.code = tok::integer_literal;
-        return true;
-    }
+    if (t.text[0] == '_' && t.text[n - 1] == '_' && named_constant_token()) return true;
     // Most names have no keyword of their first letter and length: those skip the table.
     const uint32_t shapes = keyword_shapes[static_cast<unsigned char>(t.text[0])];
     if (n >= 32 || (shapes & (1u << n)) == 0) {

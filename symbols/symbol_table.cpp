@@ -199,10 +199,18 @@ void reset() {
     }
 }
 
+namespace {
+
+constexpr size_t chunk_records = 64;
+
+// Out of line: a pool grows seldom.
+[[gnu::noinline]] void add_chunk(RecordPool& pool) { pool.chunks.push_back(std::make_unique<Symbol[]>(chunk_records)); }
+
+}  // namespace
+
 Symbol& new_record(RecordPool& pool) {
-    constexpr size_t chunk_records = 64;
     const size_t chunk = pool.used / chunk_records;
-    if (chunk == pool.chunks.size()) pool.chunks.push_back(std::make_unique<Symbol[]>(chunk_records));
+    if (chunk == pool.chunks.size()) add_chunk(pool);
     // A record of an emptied pool is built afresh in place.
     Symbol* record = std::construct_at(&pool.chunks[chunk][pool.used % chunk_records]);
     ++pool.used;
@@ -252,8 +260,13 @@ Symbol* lookup_qualified(bool allow) {
 }
 
 Symbol* declare_symbol(Position at, int opts, Scope& scope, const char* name, bool& existed) {
-    char text[name_capacity];
-    copy_name(text, name);
+    // A longer name is cut, alike for the search and the record; one that fits is used as it is.
+    char cut[name_capacity];
+    const char* text = name;
+    if (strnlen(name, name_capacity) == name_capacity) {
+        copy_name(cut, name);
+        text = cut;
+    }
     existed = false;
     if (find_builtin(text) != nullptr) {
         diagnostics::report(342, at, diagnostics::format("Reserved keyword '%s'", {text}));
