@@ -134,9 +134,9 @@ def main():
         print(f"program: {PROCS} procs, {lines} lines, compiled file {code_bytes} bytes")
         print(f"qbx32:   {qbx:>14,} instructions")
         print(f"luac5.4: {luac:>14,} instructions")
-        print(f"ratio:   {qbx / luac:.3f} (target at most 0.5)")
+        print(f"ratio:   {qbx / luac:.3f} (target at most 0.40)")
         print(f"qbx32 peak memory: {memory} KiB (target under 8192)")
-        ok = qbx <= luac / 2 and 0 < memory < 8192
+        ok = 5 * qbx <= 2 * luac and 0 < memory < 8192
         sys.exit(0 if ok else 1)
 
 

@@ -125,13 +125,20 @@ FixupTable& current_table() {
 
 int32_t new_placeholder() { return take_placeholder(jump_state.local); }
 
+namespace {
+
+// Out of line: the table grows seldom, and the entry that add_fixup makes stays cheap without it.
+[[gnu::noinline]] void grow(FixupTable& table) {
+    const size_t allocated = table.entries.size();
+    table.entries.reserve(allocated + table_growth);
+    table.entries.resize(allocated + table_growth);
+}
+
+}  // namespace
+
 int32_t add_fixup(int32_t destination, int32_t origin, int32_t kind, FixupTable& table) {
     if (destination == new_destination) destination = take_placeholder(table);
-    const size_t allocated = table.entries.size();
-    if (static_cast<size_t>(table.used) >= allocated) {
-        table.entries.reserve(allocated + table_growth);
-        table.entries.resize(allocated + table_growth);
-    }
+    if (static_cast<size_t>(table.used) >= table.entries.size()) grow(table);
     table.entries[static_cast<size_t>(table.used)] =
         Fixup{true, kind, origin, destination, source::token().position};
     ++table.used;
@@ -263,7 +270,10 @@ void resolve_body() {
         Fixup& e = local.entries[static_cast<size_t>(i)];
         if (!e.active || e.origin < 0) continue;
         const int64_t origin_now = static_cast<int64_t>(e.origin) - static_cast<int64_t>(shortened_at.size());
-        const int64_t destination_now = static_cast<int64_t>(e.destination) - shortened_at_before(e.destination);
+        // Every short jump so far lies before this one: a forward jump needs no search.
+        const int64_t shortened_before_destination =
+            e.destination >= e.origin ? static_cast<int64_t>(shortened_at.size()) : shortened_at_before(e.destination);
+        const int64_t destination_now = static_cast<int64_t>(e.destination) - shortened_before_destination;
         const int64_t displacement = destination_now - origin_now;
         if (displacement < short_lowest || displacement > short_highest) continue;
         // The opcode as emitted: a folded NOT turned the recorded kind into its opposite.
@@ -273,12 +283,30 @@ void resolve_body() {
     }
     if (!shortened_at.empty()) {
         auto move = [&](int32_t& position) { position -= shortened_at_before(position); };
+        // The count before `position` found from `near`, the count of a position close by, in a few
+        // steps along shortened_at, or else by the search.
+        auto count_near = [&](size_t near, int32_t position) {
+            for (int step = 0; step < 4; ++step) {
+                if (near < shortened_at.size() && shortened_at[near] < position) ++near;
+                else if (near > 0 && shortened_at[near - 1] >= position) --near;
+                else return static_cast<int32_t>(near);
+            }
+            return shortened_at_before(position);
+        };
         auto move_table = [&](FixupTable& table, int32_t from) {
+            // The active origins ascend (body_order_holds), so their counts come from one walk
+            // along shortened_at; a jump mostly lands within a few short jumps of itself.
+            size_t before_origin = 0;
             for (int32_t i = from; i < table.used; ++i) {
                 Fixup& e = table.entries[static_cast<size_t>(i)];
                 if (!e.active) continue;
-                if (e.origin >= 0) move(e.origin);
-                if (e.destination >= 0) move(e.destination);
+                if (e.origin < 0) {
+                    if (e.destination >= 0) move(e.destination);
+                    continue;
+                }
+                before_origin = static_cast<size_t>(count_near(before_origin, e.origin));
+                if (e.destination >= 0) e.destination -= count_near(before_origin, e.destination);
+                e.origin -= static_cast<int32_t>(before_origin);
             }
         };
         move_table(local, 0);

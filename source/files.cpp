@@ -298,7 +298,8 @@ int32_t read_char_slow() {
         if (got < 0)
             diagnostics::report_without_position(309, format("Error reading file '%s'", {s.slots[s.top].name}));
         if (got > 0) {
-            r.length = static_cast<int32_t>(got);
+            r.length = static_cast<int32_t>(got < chunk_size ? got : chunk_size);
+            r.buffer[r.length] = 0;
             r.position = 0;
             r.last_chunk = got < chunk_size;
             return read_char();  // the buffer holds characters again

@@ -21,6 +21,8 @@ constexpr int end_of_source = 256;       // the current character past the end o
 // Everything the reader needs to go on with a file; it travels with the file so that an includer
 // resumes exactly where it stopped.
 struct ReaderState {
+    // After a refill buffer[length] holds a zero, a character that ends every run of blanks and of
+    // name characters, so that the lexer's scanning loops need no test for the buffer's end.
     unsigned char* buffer = nullptr;
     int32_t position = 0;   // index of the next character in the buffer
     int32_t length = 0;     // characters the last refill placed in the buffer
@@ -40,7 +42,7 @@ struct FileSlot {
     int handle = -1;
     bool delete_on_close = false;
     ReaderState reader;
-    unsigned char buffer[chunk_size + 1] = {};
+    unsigned char buffer[chunk_size + 1] = {};  // a chunk and the zero after it
 };
 
 enum class Mode { read, update, create };  // "r", "u", "w"

@@ -11,6 +11,7 @@
 #include "source/files.h"
 #include "symbols/hash.h"
 #include "symbols/symbols.h"
+#include "symbols/upper_case.h"
 #include "symbols/vocabulary.h"
 
 namespace qbx::source {
@@ -120,39 +121,44 @@ constexpr ClassTable make_class_table() {
 constexpr ClassTable classes = make_class_table();
 
 inline uint8_t class_of(int32_t c) { return classes.of[c]; }
-struct NameCharTable {
-    bool of[end_of_source + 1];
+
+// For every character its upper-case form when it is a name character (a letter, a digit or "_"),
+// else 0: the name readers test, copy and fold a character with this one lookup.
+struct NameTable {
+    unsigned char of[end_of_source + 1];
 };
 
-constexpr NameCharTable make_name_char_table() {
-    NameCharTable t{};
-    for (int c = 0; c <= end_of_source; ++c) t.of[c] = classes.of[c] == c_letter || classes.of[c] == c_digit;
+constexpr NameTable make_name_table() {
+    NameTable t{};
+    for (int c = 0; c < end_of_source; ++c)
+        if (classes.of[c] == c_letter || classes.of[c] == c_digit) t.of[c] = symbols::upper_table.of[c];
     return t;
 }
 
-constexpr NameCharTable name_chars = make_name_char_table();
+constexpr NameTable name_table = make_name_table();
 
-inline bool is_name_char(int32_t c) { return name_chars.of[c]; }
+inline bool is_name_char(int32_t c) { return name_table.of[c] != 0; }
 
-// Skips blanks straight from the buffer; a refill or the end of a file takes the slow way.
+// Skips blanks. A run inside the buffer is skipped in one loop, which the zero after the buffer's
+// characters ends; a refill or the end of a file takes read_char's way.
 void skip_blanks() {
     ReaderState& r = source_state.reader;
-    int32_t c = r.current;
-    while (class_of(c) == c_blank) {
+    while (class_of(r.current) == c_blank) {
         if (r.position < r.length) {
             const unsigned char* b = r.buffer;
-            int32_t p = r.position;
-            const int32_t end = r.length;
-            const int32_t first = p;
-            do {
-                c = b[p++];
-            } while (class_of(c) == c_blank && p < end);
-            r.column += p - first;
+            const int32_t first = r.position;
+            int32_t p = first;
+            while (class_of(b[p]) == c_blank) ++p;
+            if (p < r.length) {  // b[p] is the character after the blanks
+                r.current = b[p];
+                r.position = p + 1;
+                r.column += p + 1 - first;
+                return;
+            }
+            r.column += p - first;  // blanks up to the end of the buffer
             r.position = p;
-            r.current = c;
-        } else {
-            c = read_char();
         }
+        read_char();
     }
 }
 
@@ -257,55 +263,74 @@ bool is_declared_constant(const char* name) {
     return hit != nullptr && hit->kind == symbols::kind::data && (hit->flags & symbols::flag::Constant) != 0;
 }
 
-// Reads letters and digits into the token text from `c` on; the first `limit` count, the rest are
-// dropped. Returns the length kept.
-int32_t read_name_chars(int32_t c, int32_t limit) {
+// A name between underscores that no declared constant has: the token is a named constant's number.
+// Out of line, as such names are few, so that the identifier reader stays small.
+[[gnu::noinline]] bool named_constant_token() {
     Token& t = lexer_state.token;
-    ReaderState& r = source_state.reader;
-    int32_t n = 0;
-    if (limit > 0) t.text[n++] = static_cast<char>(c);
-    for (;;) {
-        // The run of name characters that the buffer holds, copied in one go.
-        const unsigned char* b = r.buffer;
-        const int32_t first = r.position;
-        const int32_t end = r.length;
-        int32_t p = first;
-        while (p < end && is_name_char(b[p])) ++p;
-        const int32_t take = std::min(p - first, limit - n);
-        if (take > 0) {
-            std::memcpy(t.text + n, b + first, static_cast<size_t>(take));
-            n += take;
-        }
-        r.column += p - first;
-        r.position = p;
-        // The character after the run, read as every character is: past a refill the run goes on.
-        c = read_char();
-        if (!is_name_char(c)) break;
-        if (n < limit) t.text[n++] = static_cast<char>(c);
-    }
-    t.text[n] = 0;
-    return n;
+    if (is_declared_constant(t.text)) return false;
+    t.value = symbols::find_named_constant();
+    t.code = tok::integer_literal;
+    return true;
 }
 
-// identifier = letter { letter | digit }; 64 characters count, the rest are dropped.
-bool on_letter(int32_t c) {
+// Reads a run of name characters into the token text from `c` (one of them) on, keeping the first
+// `limit`, and hands the upper-case form of every kept character to `keep`, so that a reader can hash
+// or convert the text while it copies it. Returns the length kept. The run is read straight from the
+// buffer, where the zero after the buffer's characters ends it; read_char's way past a refill, or past
+// the end of an include file, lets it go on.
+template <typename Keep>
+int32_t read_name_chars(int32_t c, int32_t limit, Keep keep) {
     Token& t = lexer_state.token;
-    int32_t n = read_name_chars(c, identifier_limit);
+    ReaderState& r = source_state.reader;
+    char* out = t.text;
+    char* const full = t.text + limit;
+    *out++ = static_cast<char>(c);
+    keep(name_table.of[c]);
+    for (;;) {
+        const unsigned char* const b = r.buffer;
+        const unsigned char* s = b + r.position;
+        for (unsigned char u; out != full && (u = name_table.of[*s]) != 0; ++s) {
+            *out++ = static_cast<char>(*s);
+            keep(u);
+        }
+        while (name_table.of[*s] != 0) ++s;  // characters past the limit are dropped
+        const auto p = static_cast<int32_t>(s - b);
+        r.column += p - r.position;
+        if (p < r.length) {  // *s is the character after the name
+            r.current = *s;
+            r.position = p + 1;
+            ++r.column;
+            break;
+        }
+        r.position = p;
+        c = read_char();
+        if (!is_name_char(c)) break;
+        if (out != full) {
+            *out++ = static_cast<char>(c);
+            keep(name_table.of[c]);
+        }
+    }
+    *out = 0;
+    return static_cast<int32_t>(out - t.text);
+}
+
+// identifier = letter { letter | digit }; 64 characters count, the rest are dropped. The name is
+// hashed as the keyword table hashes (upper-cased) while it is read, so a keyword is found without
+// another pass over it.
+inline bool on_letter(int32_t c) {
+    Token& t = lexer_state.token;
+    uint32_t h = hash::hash_seed;
+    const int32_t n = read_name_chars(c, identifier_limit, [&h](unsigned char u) { h = hash::hash_step(h, u); });
     t.length = n;
     t.value = 0;
-    if (t.text[0] == '_' && t.text[n - 1] == '_' && !is_declared_constant(t.text)) {
-        // A named constant: the token is its number.
-        t.value = symbols::find_named_constant();
-        t.code = tok::integer_literal;
-        return true;
-    }
+    if (t.text[0] == '_' && t.text[n - 1] == '_' && named_constant_token()) return true;
     // Most names have no keyword of their first letter and length: those skip the table.
     const uint32_t shapes = keyword_shapes[static_cast<unsigned char>(t.text[0])];
     if (n >= 32 || (shapes & (1u << n)) == 0) {
         t.code = tok::identifier;
         return true;
     }
-    const hash::Entry* e = hash::hash_find(t.text, hash::owned_string, keyword_table);
+    const hash::Entry* e = hash::hash_find_hashed(t.text, h, keyword_table);
     t.code = e != nullptr ? e->value.u.integer : tok::identifier;
     return true;
 }
@@ -329,11 +354,27 @@ void lexical_error(int code, const char* message) {
 // integer = digit { letter | digit }, converted by the number syntax.
 bool on_digit(int32_t c) {
     Token& t = lexer_state.token;
-    int32_t n = read_name_chars(c, number_text_limit);
-    int32_t value = 0;
-    int32_t used = convert_number(t.text, n, value);
     t.code = tok::integer_literal;
     t.length = 0;
+    const ReaderState& r = source_state.reader;
+    if (r.position < r.length && !is_name_char(r.buffer[r.position])) {
+        // A single digit, the most frequent literal.
+        t.text[0] = static_cast<char>(c);
+        t.text[1] = 0;
+        t.value = c - '0';
+        read_char();
+        return true;
+    }
+    // Plain decimal digits, the usual literal, are converted while they are read; a letter anywhere
+    // sends the text to the full number syntax, which gives the same value for plain digits.
+    bool plain = true;
+    uint32_t decimal = 0;
+    const int32_t n = read_name_chars(c, number_text_limit, [&plain, &decimal](unsigned char u) {
+        plain = plain && u <= '9';
+        decimal = decimal * 10 + (u - '0');
+    });
+    int32_t value = static_cast<int32_t>(decimal);
+    const int32_t used = plain ? n : convert_number(t.text, n, value);
     t.value = value;
     if (used != n) lexical_error(205, "invalid number");
     return true;
@@ -505,6 +546,11 @@ int32_t next_token() {
             const ReaderState& r = source_state.reader;
             t.position = {r.file_number, r.line, r.column};
             t.debug_file = output::debug_state.current;
+            // Names, the most frequent tokens, are read without the call through the table.
+            if (cls == c_letter) {
+                on_letter(c);
+                break;
+            }
             if (handlers[cls](c)) break;
         }
     }
@@ -546,7 +592,7 @@ void read_directive_name() {
     const ReaderState& r = source_state.reader;
     t.position = {r.file_number, r.line, r.column};
     const int32_t c = current_char();
-    t.length = is_name_char(c) ? read_name_chars(c, identifier_limit) : 0;
+    t.length = is_name_char(c) ? read_name_chars(c, identifier_limit, [](unsigned char) {}) : 0;
     t.text[t.length] = 0;
     t.code = tok::identifier;
     t.value = 0;

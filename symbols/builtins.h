@@ -3,8 +3,8 @@
 
 namespace qbx::symbols {
 
-// Records where each initial letter's rows begin and keeps a lower-cased copy of every name. Run once
-// at start-up, before the first lookup.
+// Prepares what find_builtin searches: nothing any more, its hash index is built when the program
+// is compiled. Start-up code runs it with the other vocabularies.
 void build_builtin_index();
 
 }  // namespace qbx::symbols

@@ -1,9 +1,8 @@
-// The configuration-variable table and its lookup: the rows are grouped by first letter and sorted
-// by name, so a lookup binary-searches the range of the name's first letter over lower-cased copies
-// of the names.
+// The configuration-variable table and its lookup, through a hash index over the names.
 #include "symbols/config_vars.h"
 
 #include "source/files.h"
+#include "symbols/name_index.h"
 #include "symbols/symbols.h"
 
 namespace qbx::symbols {
@@ -14,15 +13,10 @@ constexpr ConfigVar config_vars[config_var_count] = {
 
 namespace {
 
-constexpr int letter_count = 26;
-constexpr int index_name_size = 32;  // a lower-cased name and its terminating zero
-
 constexpr unsigned upper(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 'a' && u <= 'z' ? u - 0x20u : u;
 }
-
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -34,18 +28,12 @@ constexpr int name_order(const char* a, const char* b) {
     }
 }
 
-constexpr int text_length(const char* text) {
-    int length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
-
-// The index relies on every name beginning with a letter, fitting a copy slot, and the rows being
-// strictly ascending (which also groups them by first letter, in alphabetical order).
+// Every name begins with a letter (so a name that begins with "_" is never found), and the rows are
+// strictly ascending: no two rows that a lookup could not tell apart.
 constexpr bool rows_can_be_indexed() {
     for (int i = 0; i < config_var_count; ++i) {
         const char* name = config_vars[i].name;
-        if (name == nullptr || !is_letter(name[0]) || text_length(name) >= index_name_size) return false;
+        if (name == nullptr || !is_letter(name[0])) return false;
         if (i > 0 && name_order(config_vars[i - 1].name, name) >= 0) return false;
     }
     return true;
@@ -65,22 +53,8 @@ constexpr bool string_slots_are_contiguous() {
 }
 static_assert(string_slots_are_contiguous(), "string slots must tile the area up to the integer slots");
 
-struct ConfigVarIndex {
-    bool built = false;
-    int starts[letter_count + 1] = {};  // letter l's rows are starts[l] .. starts[l + 1] - 1
-    char names[config_var_count][index_name_size] = {};
-};
-
-// Built once; the table never changes, so no reset is needed.
-ConfigVarIndex config_index;
-
-// First characters folded with 0x20, then the whole names as the scopes order them.
-int index_order(const char* name, const char* copy) {
-    const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
-    const unsigned copy_first = static_cast<unsigned char>(copy[0]) | 0x20u;
-    if (first != copy_first) return first < copy_first ? -1 : 1;
-    return compare_names(name, copy);
-}
+// Built when the program is compiled; at most half full while the table has at most 512 rows.
+constexpr NameIndex<1024> config_index = make_name_index<1024>(config_vars);
 
 constexpr bool keeps_value_by_command(const ConfigVar& row) {
     return (row.access & (access::set_by_command | access::query_by_command)) != 0;
@@ -88,44 +62,14 @@ constexpr bool keeps_value_by_command(const ConfigVar& row) {
 
 }  // namespace
 
-void build_config_var_index() {
-    int row = 0;
-    for (int letter = 0; letter < letter_count; ++letter) {
-        config_index.starts[letter] = row;
-        for (; row < config_var_count && lower(config_vars[row].name[0]) == 'a' + letter; ++row) {
-            const char* name = config_vars[row].name;
-            char* copy = config_index.names[row];
-            int i = 0;
-            for (; name[i] != 0; ++i) copy[i] = lower(name[i]);
-            copy[i] = 0;
-        }
-    }
-    config_index.starts[letter_count] = row;
-    config_index.built = true;
-}
+// Nothing is left to prepare: the index is part of the program.
+void build_config_var_index() {}
 
 const ConfigVar* find_config_var(const char* name) {
-    if (name == nullptr || name[0] == '_') return nullptr;
-    if (!config_index.built) build_config_var_index();
-    const int letter = lower(name[0]) - 'a';
-    if (letter < 0 || letter >= letter_count) return nullptr;
-
-    int low = config_index.starts[letter];
-    int high = config_index.starts[letter + 1] - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const int order = index_order(name, config_index.names[middle]);
-        if (order == 0) {
-            const ConfigVar& row = config_vars[middle];
-            if (row.hidden != 0 && !source::source_state.system_mode) return nullptr;
-            return &row;
-        }
-        if (order < 0)
-            high = middle - 1;
-        else
-            low = middle + 1;
-    }
-    return nullptr;
+    if (name == nullptr) return nullptr;
+    const ConfigVar* row = find_in_name_index(config_index, config_vars, name);
+    if (row != nullptr && row->hidden != 0 && !source::source_state.system_mode) return nullptr;
+    return row;
 }
 
 bool is_startup_video_mode(const ConfigVar& row) { return compare_names(row.name, "StartupVideoMode") == 0; }

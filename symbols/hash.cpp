@@ -2,6 +2,7 @@
 // so that a resize never rehashes and strings are compared only when their full hashes agree.
 #include "symbols/hash.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,6 @@ HashState hash_state;
 
 namespace {
 
-constexpr uint32_t djb2_seed = 5381;
-constexpr uint32_t djb2_factor = 33;
 constexpr uint32_t largest_size = 0x80000000u;  // the largest power of two in 32 bits
 
 // The standard assertion-failure message naming the failed allocation; fatal, so it normally
@@ -40,6 +39,33 @@ int compare_case_insensitive(const char* a, const char* b) {
         ++y;
     }
     return upper(*x) - upper(*y);
+}
+
+// Equality of an owned key with a key that may also be read in whole words: eight characters at a
+// time, upper-cased together when `fold` is set. Only the bytes up to the owned key's terminating zero
+// count; the lowest byte of a loaded word is its first character.
+constexpr size_t word_size = sizeof(uint64_t);
+static_assert(std::endian::native == std::endian::little, "words are loaded first character lowest");
+
+// The counted bytes of two words agree once upper-cased. Out of line: mostly the letters are
+// written as in the key, and the chain walk stays small without it.
+[[gnu::noinline]] bool same_upper_cased(uint64_t a, uint64_t b, uint64_t counted) {
+    return ((symbols::upper_case_word(a) ^ symbols::upper_case_word(b)) & counted) == 0;
+}
+
+bool same_in_words(const char* owned, const char* key, bool fold) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    for (;; owned += word_size, key += word_size) {
+        uint64_t a, b;
+        std::memcpy(&a, owned, word_size);
+        std::memcpy(&b, key, word_size);
+        // The top bit of every zero byte of a; the lowest one marks the first zero exactly, and the
+        // mask keeps the bytes up to it.
+        const uint64_t zeros = (a - ones) & ~a & (0x80 * ones);
+        const uint64_t counted = zeros != 0 ? zeros ^ (zeros - 1) : ~uint64_t{0};
+        if (((a ^ b) & counted) != 0 && (!fold || !same_upper_cased(a, b, counted))) return false;
+        if (zeros != 0) return true;
+    }
 }
 
 // Signed decimal text, as the integer keys are hashed and hash_get_str shows integer values.
@@ -106,13 +132,16 @@ bool make_datum(Datum& d, const void* source, uint8_t type) {
     } else if (type == integer) {
         d.u.integer = source != nullptr ? *static_cast<const int32_t*>(source) : 0;
     } else if (type == owned_string && source != nullptr) {
-        size_t bytes = std::strlen(static_cast<const char*>(source)) + 1;
-        d.u.string = static_cast<char*>(std::malloc(bytes));
+        // The copy fills whole words, zeros after the text, for the word-wise comparison below.
+        const size_t bytes = std::strlen(static_cast<const char*>(source)) + 1;
+        const size_t words = (bytes + word_size - 1) / word_size;
+        d.u.string = static_cast<char*>(std::malloc(words * word_size));
         if (d.u.string == nullptr) {
             allocation_failed("d->u.string");
             return false;
         }
         std::memcpy(d.u.string, source, bytes);
+        std::memset(d.u.string + bytes, 0, words * word_size - bytes);
     }
     return true;
 }
@@ -176,16 +205,15 @@ void resize_check(Table* h, Resize form) {
 }  // namespace
 
 uint32_t hash_exact(const char* key, uint32_t& full_hash, uint32_t size) {
-    uint32_t h = djb2_seed;
-    for (const auto* c = reinterpret_cast<const unsigned char*>(key); *c != 0; ++c) h = h * djb2_factor + *c;
+    uint32_t h = hash_seed;
+    for (const auto* c = reinterpret_cast<const unsigned char*>(key); *c != 0; ++c) h = hash_step(h, *c);
     full_hash = h;
     return h & (size - 1);
 }
 
 uint32_t hash_case_insensitive(const char* key, uint32_t& full_hash, uint32_t size) {
-    uint32_t h = djb2_seed;
-    for (const auto* c = reinterpret_cast<const unsigned char*>(key); *c != 0; ++c)
-        h = h * djb2_factor + upper(*c);
+    uint32_t h = hash_seed;
+    for (const auto* c = reinterpret_cast<const unsigned char*>(key); *c != 0; ++c) h = hash_step(h, upper(*c));
     full_hash = h;
     return h & (size - 1);
 }
@@ -295,6 +323,15 @@ Entry* hash_find(const void* key, uint8_t key_type, const Table* table) {
     uint32_t bucket = key_bucket(table, key, key_type, full_hash);
     Entry* predecessor;
     return find_in_chain(table, bucket, key, key_type, full_hash, predecessor);
+}
+
+Entry* hash_find_hashed(const char* key, uint32_t full_hash, const Table* table) {
+    if (table == nullptr || key == nullptr) return nullptr;
+    const bool fold = (table->flags & case_insensitive) != 0;
+    for (Entry* t = table->tab[full_hash & (table->size - 1)]; t != nullptr; t = t->next)
+        if (t->full_hash == full_hash && t->key.type == owned_string && same_in_words(t->key.u.string, key, fold))
+            return t;
+    return nullptr;
 }
 
 int32_t hash_get_int(const char* key, const Table* table) {

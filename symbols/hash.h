@@ -64,6 +64,10 @@ int hash_set(const void* value, uint8_t value_type, const void* key, uint8_t key
 // 1 if an entry was removed, 0 if the key was absent.
 int hash_remove(const void* key, uint8_t key_type, Table* table);
 Entry* hash_find(const void* key, uint8_t key_type, const Table* table);
+// hash_find of an owned-string key whose full hash the caller has computed with the table's own hash,
+// as a reader that hashes a name while it reads it does. The key is read in whole 8-byte words up to
+// the one holding its terminating zero, so its buffer must reach that far.
+Entry* hash_find_hashed(const char* key, uint32_t full_hash, const Table* table);
 // Both look the key up as an owned string. An integer value comes back unchanged, an owned-string
 // value is converted; any other value, or an absent key, gives 0 and nullptr respectively.
 int32_t hash_get_int(const char* key, const Table* table);
@@ -71,6 +75,8 @@ const char* hash_get_str(const char* key, const Table* table);
 void hash_destroy(Table* table);
 
 // The two string hashes (djb2: h = 5381, then h = h * 33 + c for each byte, wrapping in 32 bits).
+constexpr uint32_t hash_seed = 5381;
+inline uint32_t hash_step(uint32_t h, unsigned char c) { return h * 33 + c; }
 uint32_t hash_exact(const char* key, uint32_t& full_hash, uint32_t size);
 uint32_t hash_case_insensitive(const char* key, uint32_t& full_hash, uint32_t size);
 

@@ -3,11 +3,13 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
 #include "source/lexer.h"
 #include "symbols/hash.h"
+#include "symbols/name_index.h"
 #include "symbols/symbols.h"
 #include "symbols/upper_case.h"
 #include "symbols/vocabulary.h"
@@ -73,47 +75,47 @@ int tree_order(const char* name, const Symbol& record) {
     return compare_names(name, record.name);
 }
 
-// The link that points at the record of `name`, or the empty leaf link where it would be inserted.
 // ---- The global index -----------------------------------------------------------------------------
 constexpr size_t first_index_size = 256;
 
-// A hash of the name as the scopes compare it: a to z upper-cased.
-uint32_t name_hash(const char* name) {
-    uint32_t h = 2166136261u;
-    for (const char* c = name; *c != 0; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        h = (h ^ (byte >= 'a' && byte <= 'z' ? byte - 0x20u : byte)) * 16777619u;
-    }
-    return h;
-}
-
-// The slot of `name`: the one holding it, or the empty one where it would go.
-Symbol** index_slot(std::vector<Symbol*>& slots, const char* name) {
+// The slot of `name`, whose name_hash is `hash`: the one holding it, or the empty one where it would go.
+// Names are compared only when their hashes agree.
+IndexSlot& index_slot(std::vector<IndexSlot>& slots, const char* name, uint32_t hash) {
     const size_t mask = slots.size() - 1;
-    for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
-        Symbol*& slot = slots[i];
-        if (slot == nullptr || compare_names(slot->name, name) == 0) return &slot;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        IndexSlot& slot = slots[i];
+        if (slot.record == nullptr || (slot.hash == hash && compare_names(slot.record->name, name) == 0))
+            return slot;
     }
 }
 
 void index_record(Symbol& record) {
-    std::vector<Symbol*>& slots = symbol_state.global_index;
+    std::vector<IndexSlot>& slots = symbol_state.global_index;
     if (2 * (symbol_state.global_index_count + 1) > slots.size()) {
-        std::vector<Symbol*> larger(slots.empty() ? first_index_size : 2 * slots.size(), nullptr);
-        for (Symbol* s : slots)
-            if (s != nullptr) *index_slot(larger, s->name) = s;
+        std::vector<IndexSlot> larger(slots.empty() ? first_index_size : 2 * slots.size());
+        for (const IndexSlot& s : slots)
+            if (s.record != nullptr) index_slot(larger, s.record->name, s.hash) = s;
         slots.swap(larger);
     }
-    *index_slot(slots, record.name) = &record;
+    const uint32_t hash = name_hash(record.name);
+    index_slot(slots, record.name, hash) = IndexSlot{&record, hash};
     ++symbol_state.global_index_count;
 }
 
+// The global record of `name`, or nullptr.
+Symbol* find_global(const char* name) {
+    std::vector<IndexSlot>& slots = symbol_state.global_index;
+    return slots.empty() ? nullptr : index_slot(slots, name, name_hash(name)).record;
+}
+
+// The link that points at the record of `name`, or the empty leaf link where it would be inserted.
 Symbol** find_link(Scope& scope, const char* name) {
     // The global scope is found through its index; its tree stays empty (see global_index).
     if (&scope == &symbol_state.global) {
-        if (symbol_state.global_index.empty()) return &scope.root;
-        Symbol** slot = index_slot(symbol_state.global_index, name);
-        return *slot != nullptr ? slot : &scope.root;
+        std::vector<IndexSlot>& slots = symbol_state.global_index;
+        if (slots.empty()) return &scope.root;
+        IndexSlot& slot = index_slot(slots, name, name_hash(name));
+        return slot.record != nullptr ? &slot.record : &scope.root;
     }
     Symbol** link = &scope.root;
     while (*link != nullptr) {
@@ -128,9 +130,9 @@ Symbol** find_link(Scope& scope, const char* name) {
 // and the stored text.
 // Creates a record in `pool` and hangs it at `link` (an empty leaf of `scope`'s tree) and at the end of
 // the scope's declaration list.
-Symbol& add_record(std::deque<Symbol>& pool, Scope& scope, Symbol** link, const char* name, Position at,
-                   bool is_global, int32_t file_no) {
-    Symbol& record = pool.emplace_back();
+Symbol& add_record(RecordPool& pool, Scope& scope, Symbol** link, const char* name, Position at, bool is_global,
+                   int32_t file_no) {
+    Symbol& record = new_record(pool);
     record.isGlobal = is_global;
     record.declared = at;
     record.fileNo = file_no;
@@ -150,7 +152,7 @@ Symbol& add_record(std::deque<Symbol>& pool, Scope& scope, Symbol** link, const 
 }
 
 // Records of the local scope go with the body; every other scope keeps its records for the run.
-std::deque<Symbol>& pool_of(const Scope& scope) {
+RecordPool& pool_of(const Scope& scope) {
     return &scope == &symbol_state.local ? symbol_state.local_records : symbol_state.global_records;
 }
 
@@ -197,28 +199,47 @@ void reset() {
     }
 }
 
+namespace {
+
+constexpr size_t chunk_records = 64;
+
+// Out of line: a pool grows seldom.
+[[gnu::noinline]] void add_chunk(RecordPool& pool) { pool.chunks.push_back(std::make_unique<Symbol[]>(chunk_records)); }
+
+}  // namespace
+
+Symbol& new_record(RecordPool& pool) {
+    const size_t chunk = pool.used / chunk_records;
+    if (chunk == pool.chunks.size()) add_chunk(pool);
+    // A record of an emptied pool is built afresh in place.
+    Symbol* record = std::construct_at(&pool.chunks[chunk][pool.used % chunk_records]);
+    ++pool.used;
+    return *record;
+}
+
+void empty_pool(RecordPool& pool) { pool.used = 0; }
+
 int compare_names(const char* a, const char* b) {
     for (;; ++a, ++b) {
+        // A name is mostly written alike each time: equal bytes need no upper-casing.
+        if (*a == *b) {
+            if (*a == 0) return 0;
+            continue;
+        }
         const int left = upper(*a);
         const int right = upper(*b);
         if (left != right) return left - right;
-        if (left == 0) return 0;
     }
 }
 
 void copy_name(char (&target)[name_capacity], const char* name) {
-    const size_t length = strnlen(name, name_capacity - 1);
-    std::memcpy(target, name, length);
+    int length = 0;
+    for (; length < name_capacity - 1 && name[length] != 0; ++length) target[length] = name[length];
     target[length] = '\0';
 }
 
 Symbol* find_symbol(Scope& scope, const char* name) {
-    Symbol* record = nullptr;
-    if (&scope == &symbol_state.global) {
-        if (!symbol_state.global_index.empty()) record = *index_slot(symbol_state.global_index, name);
-    } else {
-        record = *find_link(scope, name);
-    }
+    Symbol* record = &scope == &symbol_state.global ? find_global(name) : *find_link(scope, name);
     if (record != nullptr && symbol_state.mark_used) record->flags |= flag::Used;
     return record;
 }
@@ -239,8 +260,13 @@ Symbol* lookup_qualified(bool allow) {
 }
 
 Symbol* declare_symbol(Position at, int opts, Scope& scope, const char* name, bool& existed) {
-    char text[name_capacity];
-    copy_name(text, name);
+    // A longer name is cut, alike for the search and the record; one that fits is used as it is.
+    char cut[name_capacity];
+    const char* text = name;
+    if (strnlen(name, name_capacity) == name_capacity) {
+        copy_name(cut, name);
+        text = cut;
+    }
     existed = false;
     if (find_builtin(text) != nullptr) {
         diagnostics::report(342, at, diagnostics::format("Reserved keyword '%s'", {text}));
@@ -311,7 +337,7 @@ Symbol* declare_register(bool global) {
     record->type = type::register_record;
     record->size = register_size;
     std::deque<Scope>& scopes = global ? symbol_state.member_scopes : symbol_state.local_member_scopes;
-    std::deque<Symbol>& pool = global ? symbol_state.global_records : symbol_state.local_records;
+    RecordPool& pool = global ? symbol_state.global_records : symbol_state.local_records;
     Scope& members = scopes.emplace_back();
     record->members = &members;
     for (int i = 0; i < register_member_count; ++i) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
@@ -83,13 +85,26 @@ constexpr int32_t top_level = 0, data_definition = 1, config_block = 2, proc_bod
                   menu = 5, command_map = 6;
 }
 
+// Records in chunks that never move, so that their addresses hold while the pool grows. Emptying
+// keeps the chunks: the next body declares its names without allocating.
+struct RecordPool {
+    std::vector<std::unique_ptr<Symbol[]>> chunks;
+    size_t used = 0;
+};
+
+// A slot of the global index: a record and the name_hash of its name (symbols/name_index.h).
+struct IndexSlot {
+    Symbol* record = nullptr;
+    uint32_t hash = 0;
+};
+
 struct SymbolState {
     Scope global;
     Scope local;
-    // Records live here; a deque keeps their addresses while it grows. Members of a register record
-    // live in the pool of the scope that holds the record, so that a local register goes with its body.
-    std::deque<Symbol> global_records;
-    std::deque<Symbol> local_records;
+    // Records live here. Members of a register record live in the pool of the scope that holds the
+    // record, so that a local register goes with its body.
+    RecordPool global_records;
+    RecordPool local_records;
     std::deque<Scope> member_scopes;        // of global register records
     std::deque<Scope> local_member_scopes;  // of local register records
     Symbol* hooks[hook_count] = {};
@@ -97,7 +112,7 @@ struct SymbolState {
     // The global scope is found through this index instead of a tree: names declared in order
     // (Work1, Work2, ...) would make its tree as deep as it is long. Open addressing, a power of
     // two of slots, at most half full. Walks in name order sort the declaration list.
-    std::vector<Symbol*> global_index;
+    std::vector<IndexSlot> global_index;
     uint32_t global_index_count = 0;
     bool mark_used = true;
     int32_t scope_state = construct::top_level;
@@ -109,6 +124,10 @@ extern SymbolState symbol_state;
 // Empties both scopes and the record pools and declares the predefined constants and hooks again;
 // also clears the hash module's result text.
 void reset();
+
+// A new record, as constructed, from the pool; and the pool emptied, its records gone.
+Symbol& new_record(RecordPool& pool);
+void empty_pool(RecordPool& pool);
 
 // Compares two names as the scopes order them: byte by byte as unsigned values after upper-casing
 // a to z, a prefix first. Negative, zero or positive.

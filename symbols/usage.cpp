@@ -75,7 +75,7 @@ void end_scope(bool global) {
     }
     examine(symbol_state.local);
     symbol_state.local = Scope{};
-    symbol_state.local_records.clear();
+    empty_pool(symbol_state.local_records);
     symbol_state.local_member_scopes.clear();
 }
 

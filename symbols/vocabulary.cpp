@@ -1,4 +1,5 @@
-// The per-letter indexes of the builtin and configuration-variable tables, built once at start-up.
+// The start-up step of the builtin and configuration-variable tables, whose indexes are built when
+// the program is compiled.
 #include "symbols/vocabulary.h"
 
 #include "symbols/builtins.h"

@@ -79,7 +79,8 @@ constexpr int config_var_count = 277;
 extern const Builtin builtins[builtin_count];
 extern const ConfigVar config_vars[config_var_count];
 
-// Prepares the per-letter indexes of the builtin and configuration-variable tables.
+// Prepares the lookups of the builtin and configuration-variable tables (their hash indexes are
+// built when the program is compiled, so nothing is left to do).
 void build_vocabulary_indexes();
 const Builtin* find_builtin(const char* name);
 const ConfigVar* find_config_var(const char* name);

@@ -181,6 +181,25 @@ TEST_F(Jumps, ALongJumpAfterAShortOneIsPatchedWhereItsBytesEndUp) {
     EXPECT_EQ(code_position(), 213);
 }
 
+TEST_F(Jumps, LongJumpsAcrossManyShortOnesMoveByAllOfThem) {
+    // 0: JMP E (field 1); 3 + 5g, g = 0..7: JZ F (field 4 + 5g), INC, F = 7 + 5g: INC; 43: 100 x INC;
+    // 143: JMP 3 (field 144); E = 146: RET. The eight JZ shorten; both JMP stay long and span all of
+    // them, the first forward to E = 138 from its field at 1, the last back to 3 from its field at 136.
+    const int32_t e = emit_jump(true, new_destination, op::JMP);
+    Bytes groups;
+    for (int g = 0; g < 8; ++g) {
+        const int32_t f = emit_jump(true, new_destination, op::JZ);
+        filler(1);
+        place_target(f, code_position());
+        filler(1);
+        groups = cat({groups, {op::JZS, 2, op::INC, op::INC}});
+    }
+    filler(100);
+    emit_jump(true, 3, op::JMP);
+    EXPECT_EQ(end_at_here(e), cat({{op::JMP, 137, 0}, groups, incs(100), {op::JMP, 0x7B, 0xFF, op::RET}}));
+    EXPECT_EQ(code_position(), 139);
+}
+
 TEST_F(Jumps, ANotBeforeAConditionalJumpIsFoldedIntoTheOppositeJump) {
     struct Case {
         const char* what;

@@ -65,6 +65,31 @@ TEST_F(ReaderTest, RunsThatCrossTheChunkBoundaryGoOnAfterTheRefill) {
     }
 }
 
+// A keyword is hashed and a number converted while they are read: split by a refill, each is read
+// whole, and a digit that ends the chunk is no literal of its own when another digit follows.
+TEST_F(ReaderTest, KeywordsAndNumbersSplitByARefillAreReadWhole) {
+    for (int32_t start = 4086; start <= 4095; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::string blanks(static_cast<size_t>(start), ' ');
+        restart(blanks + "EndWhile");
+        EXPECT_EQ(next_token(), tok::kw_endwhile);
+        EXPECT_EQ(position(), (Pos{0, 1, start + 1}));
+        restart(blanks + "1234567 0FFh");
+        EXPECT_EQ(next_token(), tok::integer_literal);
+        EXPECT_EQ(token().value, 1234567);
+        EXPECT_EQ(next_token(), tok::integer_literal);
+        EXPECT_EQ(token().value, 255);
+    }
+    for (const char* digits : {"7", "79", "7 9"}) {
+        SCOPED_TRACE(digits);
+        restart(std::string(4094, ' ') + digits);  // the first digit is the chunk's last character
+        EXPECT_EQ(next_token(), tok::integer_literal);
+        EXPECT_EQ(token().value, std::string(digits) == "79" ? 79 : 7);
+        EXPECT_STREQ(token().text, std::string(digits) == "79" ? "79" : "7");
+    }
+    EXPECT_EQ(diagnostics::diagnostics_state.total, 0);
+}
+
 TEST_F(ReaderTest, EmptyFileGivesTheEndAtOnce) {
     open_main("");
     EXPECT_EQ(current_char(), end_of_source);

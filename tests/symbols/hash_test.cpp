@@ -258,6 +258,85 @@ TEST(HashMatch, MissingTableOrKeyGivesNothing) {
     EXPECT_EQ(table->entries, 0u);
 }
 
+// ---- Finding with the caller's hash ---------------------------------------------------------------
+
+// A probe key as the lexer hands it over: in a buffer that may be read in whole words, with
+// left-overs of a longer earlier text after its terminating zero.
+struct Probe {
+    char text[80];
+    explicit Probe(const std::string& key) {
+        std::memset(text, 'Q', sizeof text);
+        std::memcpy(text, key.c_str(), key.size() + 1);
+    }
+};
+
+uint32_t full_hash_of(const Table* table, const char* key) {
+    uint32_t full = 0;
+    table->hash(key, full, table->size);
+    return full;
+}
+
+TEST(HashFindHashed, FindsOwnedKeysOfEveryLengthInEveryLetterCase) {
+    TablePtr table = make_table(case_insensitive, 0);
+    std::vector<std::string> keys;
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string key;
+        for (size_t i = 0; i < length; ++i) key += static_cast<char>('a' + (i * 7 + length) % 26);
+        keys.push_back(key);
+        ASSERT_EQ(set_int(table.get(), key.c_str(), static_cast<int32_t>(length)), 1);
+    }
+    for (const std::string& key : keys) {
+        std::string shouted = key;
+        for (char& c : shouted) c = static_cast<char>(c - 'a' + 'A');
+        for (const std::string& form : {key, shouted}) {
+            const Probe probe(form);
+            const Entry* found = hash_find_hashed(probe.text, full_hash_of(table.get(), probe.text), table.get());
+            ASSERT_NE(found, nullptr) << form;
+            EXPECT_EQ(found, hash_find(key.c_str(), owned_string, table.get())) << form;
+        }
+    }
+}
+
+// Only the characters up to the key's terminating zero count, a whole word at a time: a prefix, an
+// extension and a text that differs in its last character of a word are other keys.
+TEST(HashFindHashed, PrefixesExtensionsAndNearMissesAreOtherKeys) {
+    for (uint32_t flags : {0u, case_insensitive}) {
+        TablePtr table = make_table(flags, 0);
+        ASSERT_EQ(set_int(table.get(), "endwhile", 1), 1);        // exactly one word and its zero
+        ASSERT_EQ(set_int(table.get(), "otherwise", 2), 1);       // past the first word
+        ASSERT_EQ(set_int(table.get(), "abcdefghijklmnop", 3), 1);  // two words and a zero
+        for (const char* other : {"endwhil", "endwhileQ", "endwhilf", "otherwis", "otherwisee", "otherwisf",
+                                  "abcdefghijklmnoQ", "abcdefghijklmno", "abcdefghijklmnopQ", "", "e"}) {
+            const Probe probe(other);
+            // Searched under the hash of a key, so that the comparison itself has to tell them apart.
+            for (const char* key : {"endwhile", "otherwise", "abcdefghijklmnop"})
+                EXPECT_EQ(hash_find_hashed(probe.text, full_hash_of(table.get(), key), table.get()), nullptr)
+                    << other << " under the hash of " << key;
+        }
+        const Probe mixed("EndWhile");
+        EXPECT_EQ(hash_find_hashed(mixed.text, full_hash_of(table.get(), mixed.text), table.get()) != nullptr,
+                  flags == case_insensitive);
+        const Probe byte_above("otherwis\xE9");
+        EXPECT_EQ(hash_find_hashed(byte_above.text, full_hash_of(table.get(), byte_above.text), table.get()), nullptr);
+    }
+}
+
+// It looks up an owned string: an integer or borrowed key of the same text is never found.
+TEST(HashFindHashed, FindsOnlyOwnedStringKeys) {
+    TablePtr table = make_table(case_insensitive, 0);
+    static const char borrowed[] = "word";
+    int32_t one = 1, twelve = 12;
+    ASSERT_EQ(hash_set(&one, integer, borrowed, borrowed_string, table.get()), 1);
+    ASSERT_EQ(hash_set(&one, integer, &twelve, integer, table.get()), 1);
+    const Probe word("WORD"), number("12");
+    EXPECT_EQ(hash_find_hashed(word.text, full_hash_of(table.get(), word.text), table.get()), nullptr);
+    uint32_t full = 0;
+    hash_exact("12", full, table->size);
+    EXPECT_EQ(hash_find_hashed(number.text, full, table.get()), nullptr);
+    EXPECT_EQ(hash_find_hashed(word.text, 0, nullptr), nullptr);
+    EXPECT_EQ(hash_find_hashed(nullptr, 0, table.get()), nullptr);
+}
+
 // ---- Setting ----------------------------------------------------------------------------------
 
 TEST(HashSet, SettingAnExistingKeyReplacesItsValueInPlace) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "source/files.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
+#include "symbols/upper_case.h"
 
 namespace {
 
@@ -176,6 +178,55 @@ TEST(CompareNames, OrdersUpperCasedUnsignedBytesWithAPrefixFirst) {
         const int result = sym::compare_names(c.a, c.b);
         EXPECT_EQ((result > 0) - (result < 0), c.sign) << '"' << c.a << "\" vs \"" << c.b << '"';
     }
+}
+
+// Eight characters upper-cased at once agree with upper_case on every byte value in every place.
+TEST(CompareNames, UpperCasingAWordAgreesWithEachOfItsBytes) {
+    for (int place = 0; place < 8; ++place) {
+        for (int c = 0; c < 256; ++c) {
+            // The other bytes hold letters of both cases and a byte above 0x7F.
+            uint64_t word = 0x61'7A'41'5A'E1'7B'60'40u;
+            const int shift = 8 * place;
+            word = (word & ~(uint64_t{0xFF} << shift)) | (static_cast<uint64_t>(c) << shift);
+            const uint64_t upper = sym::upper_case_word(word);
+            for (int i = 0; i < 8; ++i) {
+                const auto byte = static_cast<unsigned char>(word >> (8 * i));
+                ASSERT_EQ(static_cast<unsigned char>(upper >> (8 * i)), sym::upper_case(byte))
+                    << "byte " << c << " in place " << place << ", checked at " << i;
+            }
+        }
+    }
+}
+
+// Records live in chunks: those of a body stay where they are while the body grows past a chunk, and
+// after the body the next one's records are built afresh in the same places.
+TEST_F(SymbolTable, LocalRecordsKeepTheirPlacesAndComeBackFresh) {
+    std::vector<sym::Symbol*> records;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "local" + std::to_string(i);
+        sym::Symbol* record = declare(sym::symbol_state.local, name.c_str());
+        record->flags = sym::flag::Used | sym::flag::Written;
+        record->address = i;
+        record->kind = sym::kind::data;
+        records.push_back(record);
+    }
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "LOCAL" + std::to_string(i);
+        EXPECT_EQ(sym::lookup_symbol(name.c_str()), records[static_cast<size_t>(i)]) << name;
+        EXPECT_EQ(records[static_cast<size_t>(i)]->address, i);
+    }
+    sym::end_scope(false);
+
+    sym::Symbol* fresh = declare(sym::symbol_state.local, "again");
+    EXPECT_EQ(fresh, records[0]);  // the chunk is kept
+    EXPECT_STREQ(fresh->name, "again");
+    EXPECT_EQ(fresh->flags, 0u);
+    EXPECT_EQ(fresh->address, -1);
+    EXPECT_EQ(fresh->kind, 0);
+    EXPECT_EQ(fresh->left, nullptr);
+    EXPECT_EQ(fresh->next, nullptr);
+    EXPECT_EQ(sym::lookup_symbol("local7"), nullptr);
+    EXPECT_EQ(diag::diagnostics_state.total, 0);
 }
 
 TEST_F(SymbolTable, NamesDifferingOnlyInCaseAreOneSymbolWithTheFirstSpelling) {
