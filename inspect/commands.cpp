@@ -5,15 +5,11 @@
 #include <string_view>
 
 #include "bytecode/opcodes.h"
-#include "symbols/vocabulary.h"
+#include "symbols/builtin_rows.h"
 
 namespace qbx::inspect {
 
-namespace vocabulary {
-using symbols::Builtin;
-using symbols::builtin_count;
-#include "symbols/builtins.inc"
-}  // namespace vocabulary
+namespace vocabulary = symbols;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The editor's commands by number, for the programs that read compiled files: the compiler's builtin
-// table (its data file, compiled here on its own, so that no reader links the compiler's code) plus
+// table (symbols/builtin_rows.h, the rows as data, so that no reader links the compiler's code) plus
 // the numbers the compiler emits without a row of their own. Where several rows share a number, the
 // first whose name does not end in "+" (the variant with arguments) wins; a number that only a variant
 // row has keeps the name with its "+".

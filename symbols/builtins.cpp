@@ -10,8 +10,6 @@
 
 namespace qbx::symbols {
 
-#include "symbols/builtins.inc"
-
 namespace {
 
 constexpr int upper(char c) {
