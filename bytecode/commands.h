@@ -42,6 +42,13 @@ constexpr int32_t fresh_copy = 0x4000;    // a fresh temporary copy whose capaci
 constexpr int32_t capacity_mask = 0x3FFF;
 }  // namespace pass
 
+// The machine's strings: a 16-bit length, then at most this many characters.
+constexpr int32_t string_capacity_limit = 255;
+
+// A body's frame: CALL leaves a linkage of this many bytes below the caller's pushed arguments, so a
+// proc's first parameter lies at this offset from its frame pointer.
+constexpr int32_t frame_linkage_size = 12;
+
 // Type codes of results and arguments.
 namespace type_code {
 constexpr uint32_t none = 0x00, boolean = 0x11, integer = 0x12, character = 0x24, string = 0x28;

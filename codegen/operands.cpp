@@ -22,7 +22,7 @@ using symbols::Symbol;
 namespace {
 
 constexpr uint32_t class_bits = 0x30;
-constexpr int32_t largest_capacity = 255;
+constexpr int32_t largest_capacity = bytecode::string_capacity_limit;
 // A var string parameter's capacity lies in the slot just below the one holding its address.
 constexpr int32_t capacity_slot_below = 4;
 

@@ -32,7 +32,7 @@ void reset_procedures() { procedure_state = ProcedureState{}; }
 namespace {
 
 // Parameters lie above the frame's fixed part, the last one lowest.
-constexpr int32_t first_parameter_offset = 12;
+constexpr int32_t first_parameter_offset = bytecode::frame_linkage_size;
 constexpr int32_t slot_size = 4;
 constexpr int32_t frame_instruction_size = 3;  // FRAME and its word
 constexpr uint8_t dll_header = 0x80, dll_header_bracketed = 0xC0;

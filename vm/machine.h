@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "bytecode/commands.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +34,8 @@ constexpr uint32_t scratch_base = 0x80000;      // above every code image: code 
 constexpr uint32_t scratch_slot_size = 257;     // a length word and 255 characters
 constexpr uint32_t scratch_slots = 8;           // a command's result is copied before the eighth next one
 constexpr uint32_t stack_base = 0x100000;
-constexpr uint32_t max_string = 255;
-constexpr uint32_t linkage_size = 12;
+constexpr uint32_t max_string = bytecode::string_capacity_limit;
+constexpr uint32_t linkage_size = bytecode::frame_linkage_size;
 constexpr size_t pending_limit = 256;           // arguments passed and not yet taken by a command
 
 // An argument passed with PUSHBYTE ... PUSHCSTR and not yet taken by a command.
