@@ -60,7 +60,8 @@ inline std::vector<std::string> byte_lines(std::span<const uint8_t> bytes) {
     std::vector<std::string> lines;
     for (size_t at = 0; at < bytes.size(); at += bytes_a_line) {
         std::string line = "bytes";
-        for (size_t i = at; i < std::min(at + bytes_a_line, bytes.size()); ++i) line += " " + inspect::hex_digits(bytes[i], 2);
+        for (size_t i = at; i < std::min(at + bytes_a_line, bytes.size()); ++i)
+            line += " " + inspect::hex_digits(bytes[i], 2);
         lines.push_back(line);
     }
     return lines;
