@@ -65,10 +65,10 @@ std::string instruction_text(const Instruction& in, const CodeLabels& names, siz
     return text + args;
 }
 
-std::vector<std::string> code_listing(std::span<const uint8_t> code, bool offsets) {
+std::vector<std::string> code_listing(std::span<const uint8_t> code, bool offsets, uint32_t first) {
     std::vector<Instruction> instructions;
     std::set<uint32_t> targets;
-    for (uint32_t at = 0; at < code.size();) {
+    for (uint32_t at = first; at < code.size();) {
         Instruction in;
         if (!decode_instruction(code, at, in)) {
             in = Instruction{};
@@ -90,6 +90,8 @@ std::vector<std::string> code_listing(std::span<const uint8_t> code, bool offset
                                                               : instruction_text(in);
         lines.push_back(offsets ? hex_digits(in.offset, 4) + "  " + text : text);
     }
+    const auto end = static_cast<uint32_t>(code.size());
+    if (targets.count(end) != 0) lines.push_back(label(end) + ":");
     return lines;
 }
 

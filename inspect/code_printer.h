@@ -30,10 +30,11 @@ std::string command_text(int32_t number);
 // (0: after one blank). Numbers are decimal, data offsets 0x-hexadecimal, strings quoted.
 std::string instruction_text(const Instruction& in, const CodeLabels& names = {}, size_t width = 0);
 
-// Code read from its first byte, one instruction after another without following jumps: a line per
-// instruction, each jump target preceded by its label line ("L_0018:"); a byte that starts no
-// instruction is "byte N". With `offsets`, every instruction line starts with its offset and two
-// blanks ("0018  RET").
-std::vector<std::string> code_listing(std::span<const uint8_t> code, bool offsets = false);
+// Code read from offset `first` to its end, one instruction after another without following jumps: a
+// line per instruction, each jump target preceded by its label line ("L_0018:"), and a last label line
+// when a jump leads to the end of the code; a byte that starts no instruction is "byte N". Offsets and
+// labels count from the start of `code`. With `offsets`, every instruction line starts with its offset
+// and two blanks ("0018  RET").
+std::vector<std::string> code_listing(std::span<const uint8_t> code, bool offsets = false, uint32_t first = 0);
 
 }  // namespace qbx::inspect

@@ -1,6 +1,8 @@
 // Shared fixture of the expression and operand tests: a fresh compiler inside a proc body with a few
 // variables of every kind, and helpers that compile one expression or assignment from source text
-// and return the bytes it emitted.
+// and return the bytes it emitted or compare them with a listing. The code starts at offset 0. Jumps
+// are resolved only when a body ends: here a jump's operand still holds the placeholder 2, which
+// leads to the next instruction, and the listing shows it so.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,10 +25,12 @@
 #include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
 #include "tests/support/capture.h"
+#include "tests/support/code_text.h"
 
 namespace qbx::codegen::test {
 
 using Bytes = std::vector<uint8_t>;
+using qbx::test::expect_listing;
 
 // The variables every case can use, with their storage:
 //   x, y, z   local integers at -4, -8, -12;   u  a local integer never assigned, at -16
@@ -113,6 +117,17 @@ protected:
         return Bytes(buffer().data + start, buffer().data + code_position());
     }
 
+    // Compiles `text` as one expression and compares its code with the listing `expected`.
+    void expect_code(std::string_view text, std::string_view expected, Operand* result = nullptr) {
+        SCOPED_TRACE(text);
+        expect_listing(compile(text, result), expected);
+    }
+
+    // The code emitted since `start`, compared with the listing `expected`.
+    void expect_emitted(int32_t start, std::string_view expected) {
+        expect_listing(Bytes(buffer().data + start, buffer().data + code_position()), expected);
+    }
+
     // Compiles `text` as an assignment to `target` (the text starts after the target's name).
     Bytes assign(const char* target, std::string_view text) {
         open(text);
@@ -138,9 +153,5 @@ protected:
     int cases_ = 0;
     bool system_mode_ = false;
 };
-
-inline void append(Bytes& out, std::initializer_list<int> bytes) {
-    for (int b : bytes) out.push_back(static_cast<uint8_t>(b));
-}
 
 }  // namespace qbx::codegen::test

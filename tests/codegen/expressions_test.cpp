@@ -13,34 +13,38 @@ using qbx::test::diagnostic_line;
 TEST_F(ExpressionTest, ConstantsFoldWithWrapAround) {
     struct Case {
         const char* text;
-        Bytes bytes;
+        const char* code;
     };
     const Case cases[] = {
-        {"2 + 3 * 4", {op::LDLITINTB, 14}},
-        {"(2 + 3) * 4", {op::LDLITINTB, 20}},
-        {"10 - 4 - 3", {op::LDLITINTB, 3}},
-        {"-7 / 2", {op::LDLITINTB, 0xFD}},
-        {"-7 mod 2", {op::LDLITINTB, 0xFF}},
-        {"1 shl 31", {op::LDLITINTL, 0, 0, 0, 0x80}},
-        {"1 shl 32", {op::LDLITINT1}},
-        {"1 shl 40", {op::LDLITINT1}},
-        {"-8 shr 1", {op::LDLITINTB, 0xFC}},
-        {"2147483647 + 1", {op::LDLITINTL, 0, 0, 0, 0x80}},
-        {"k * 2 + 1", {op::LDLITINTB, 15}},
-        {"3 > 2 and 0 or 1", {op::LDLITINT1}},
-        {"~0", {op::LDLITINTB, 0xFF}},
-        {"not 5", {op::LDLITINT0}},
-        {"abs(-5)", {op::LDLITINTB, 5}},
-        {"min(1, 2)", {op::PUSHLIT1, op::LDLITINTB, 2, op::MIN}},
-        {"color(bright white on blue)", {op::LDLITINTB, 31}},
-        {"color(blink red)", {op::LDLITINT, 132, 0}},
-        {"length(\"\")", {op::LDLITINT0}},
-        {"length(\"abc\")", {op::LDLITINTB, 3}},
-        {"sizeof(s)", {op::LDLITINTB, 10}},
+        {"2 + 3 * 4", "LDLITINTB 14"},
+        {"(2 + 3) * 4", "LDLITINTB 20"},
+        {"10 - 4 - 3", "LDLITINTB 3"},
+        {"-7 / 2", "LDLITINTB -3"},
+        {"-7 mod 2", "LDLITINTB -1"},
+        {"1 shl 31", "LDLITINTL -2147483648"},
+        {"1 shl 32", "LDLITINT1"},
+        {"1 shl 40", "LDLITINT1"},
+        {"-8 shr 1", "LDLITINTB -4"},
+        {"2147483647 + 1", "LDLITINTL -2147483648"},
+        {"k * 2 + 1", "LDLITINTB 15"},
+        {"3 > 2 and 0 or 1", "LDLITINT1"},
+        {"~0", "LDLITINTB -1"},
+        {"not 5", "LDLITINT0"},
+        {"abs(-5)", "LDLITINTB 5"},
+        {"min(1, 2)", R"(
+            PUSHLIT1
+            LDLITINTB 2
+            MIN
+        )"},
+        {"color(bright white on blue)", "LDLITINTB 31"},
+        {"color(blink red)", "LDLITINT 132"},
+        {R"(length(""))", "LDLITINT0"},
+        {R"(length("abc"))", "LDLITINTB 3"},
+        {"sizeof(s)", "LDLITINTB 10"},
     };
     for (const Case& c : cases) {
         Operand o;
-        EXPECT_EQ(compile(c.text, &o), c.bytes) << c.text;
+        expect_code(c.text, c.code, &o);
         if (std::string_view(c.text).substr(0, 3) != "min") {
             EXPECT_TRUE(o.constant) << c.text;
         }
@@ -54,56 +58,91 @@ TEST_F(ExpressionTest, DivisionByAConstantZeroWarnsAndGivesZero) {
         int column;
     };
     for (const Case& c : {Case{"(7 / 0)", 7}, Case{"(7 mod 0)", 9}}) {
+        SCOPED_TRACE(c.text);
         Bytes code;
         const std::string printed = printed_by([&] { code = compile(c.text); });
-        EXPECT_EQ(code, (Bytes{op::LDLITINT0})) << c.text;
-        EXPECT_EQ(printed, diagnostic_line(103, 1, c.column, "Division by zero")) << c.text;
+        expect_listing(code, "LDLITINT0");
+        EXPECT_EQ(printed, diagnostic_line(103, 1, c.column, "Division by zero"));
     }
 }
 
 TEST_F(ExpressionTest, PeepholesOfPlusMinusAndUnaryOperators) {
-    const Bytes x = {op::LDINTLB, 0xFC};
+    // x is the local at -4, y at -8, z at -12.
     struct Case {
         const char* text;
-        Bytes bytes;
+        const char* code;
     };
     const Case cases[] = {
-        {"x + 0", x},
-        {"x - 0", x},
-        {"x + 1", {op::LDINTLB, 0xFC, op::INC}},
-        {"x - 1", {op::LDINTLB, 0xFC, op::DEC}},
-        {"x + 2", {op::LDINTLB, 0xFC, op::PUSH, op::LDLITINTB, 2, op::ADD}},
-        {"x == 0", {op::LDINTLB, 0xFC, op::NOT}},
-        {"x <> 0", x},
-        {"x == y", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::EQ}},
-        {"-(-x)", x},
-        {"~~x", x},
-        {"-x", {op::LDINTLB, 0xFC, op::NEG}},
-        {"+x", x},
-        {"not x", {op::LDINTLB, 0xFC, op::NOT}},
-        {"x * y + z", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::MUL, op::PUSH, op::LDINTLB, 0xF4, op::ADD}},
-        {"x + y * z", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::PUSH, op::LDINTLB, 0xF4, op::MUL, op::ADD}},
-        {"g", {op::LDINTGW, 0x2C, 0x01}},
-        {"r", {op::LDINTLB, 16, op::LDINTIND}},
-        {"abs(x)", {op::LDINTLB, 0xFC, op::ABS}},
+        {"x + 0", "LDINTLB -4"},
+        {"x - 0", "LDINTLB -4"},
+        {"x + 1", "LDINTLB -4\nINC"},
+        {"x - 1", "LDINTLB -4\nDEC"},
+        {"x + 2", R"(
+            LDINTLB -4
+            PUSH
+            LDLITINTB 2
+            ADD
+        )"},
+        {"x == 0", "LDINTLB -4\nNOT"},
+        {"x <> 0", "LDINTLB -4"},
+        {"x == y", R"(
+            LDINTLB -4
+            PUSH
+            LDINTLB -8
+            EQ
+        )"},
+        {"-(-x)", "LDINTLB -4"},
+        {"~~x", "LDINTLB -4"},
+        {"-x", "LDINTLB -4\nNEG"},
+        {"+x", "LDINTLB -4"},
+        {"not x", "LDINTLB -4\nNOT"},
+        {"x * y + z", R"(
+            LDINTLB -4
+            PUSH
+            LDINTLB -8
+            MUL
+            PUSH
+            LDINTLB -12
+            ADD
+        )"},
+        {"x + y * z", R"(
+            LDINTLB -4
+            PUSH
+            LDINTLB -8
+            PUSH
+            LDINTLB -12
+            MUL
+            ADD
+        )"},
+        {"g", "LDINTGW 0x012C"},
+        {"r", "LDINTLB 16\nLDINTIND"},
+        {"abs(x)", "LDINTLB -4\nABS"},
     };
-    for (const Case& c : cases) EXPECT_EQ(compile(c.text), c.bytes) << c.text;
+    for (const Case& c : cases) expect_code(c.text, c.code);
 }
 
 TEST_F(ExpressionTest, PlusOneAfterAFoldedPushKeepsTheLeftOperand) {
     // The comparison folds to the literal 1 but is not a constant, so its push becomes PUSHLIT1;
     // removing "the PUSH before the literal" would then remove the left operand itself.
-    const Bytes code = compile("(\"ab\" < \"abc\") + 1");
-    EXPECT_EQ(code, (Bytes{op::PUSHLIT1, op::LDLITINT1, op::ADD}));
+    expect_code(R"(("ab" < "abc") + 1)", R"(
+        PUSHLIT1
+        LDLITINT1
+        ADD
+    )");
 }
 
 TEST_F(ExpressionTest, AndOrJumpOverTheRightOperand) {
     Operand o;
-    const Bytes code = compile("x and y", &o);
-    EXPECT_EQ(code, (Bytes{op::LDINTLB, 0xFC, op::JZ, 2, 0, op::LDINTLB, 0xF8}));
+    expect_code("x and y", R"(
+        LDINTLB -4
+        JZ L_0005
+    L_0005:
+        LDINTLB -8
+    )", &o);
     EXPECT_FALSE(o.constant);
     EXPECT_EQ(o.type, symbols::type::integer);  // integer operands: marked, typed integer
     EXPECT_EQ(o.boolean_marker, 0x80);
+    // The jump's operand lies at 3; it will lead past the right operand, to 7.
     ASSERT_EQ(jump_state.local.used, 1);
     EXPECT_EQ(jump_state.local.entries[0].origin, 3);
     EXPECT_EQ(jump_state.local.entries[0].destination, 7);
@@ -120,51 +159,115 @@ TEST_F(ExpressionTest, AndOrJumpOverTheRightOperand) {
 TEST_F(ExpressionTest, TheBooleanMarkIsResolvedOnlyByOperators) {
     struct Case {
         const char* text;
-        Bytes code;
+        const char* code;
         uint32_t type;
         uint8_t marker;
     };
     const uint32_t integer = symbols::type::integer, boolean = symbols::type::boolean;
     const Case cases[] = {
-        {"x <> 0", {op::LDINTLB, 0xFC}, integer, 0x80},
-        {"x == 0", {op::LDINTLB, 0xFC, op::NOT}, integer, 0x80},
-        {"(x > y) == 0", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::GT, op::NOT}, boolean, 0x80},
-        {"x and y", {op::LDINTLB, 0xFC, op::JZ, 2, 0, op::LDINTLB, 0xF8}, integer, 0x80},
-        {"x or y", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8}, integer, 0x80},
+        {"x <> 0", "LDINTLB -4", integer, 0x80},
+        {"x == 0", "LDINTLB -4\nNOT", integer, 0x80},
+        {"(x > y) == 0", R"(
+            LDINTLB -4
+            PUSH
+            LDINTLB -8
+            GT
+            NOT
+        )", boolean, 0x80},
+        {"x and y", R"(
+            LDINTLB -4
+            JZ L_0005
+        L_0005:
+            LDINTLB -8
+        )", integer, 0x80},
+        {"x or y", R"(
+            LDINTLB -4
+            JNZ L_0005
+        L_0005:
+            LDINTLB -8
+        )", integer, 0x80},
         // A marked operand of another operator is made 0 or 1 first.
-        {"y - (x mod 4 == 0)",
-         {op::LDINTLB, 0xF8, op::PUSH, op::LDINTLB, 0xFC, op::PUSH, op::LDLITINTB, 4, op::MOD, op::NOT, op::TOBOOL,
-          op::SUB},
-         integer, 0},
-        {"(x or y) + 2",
-         {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL, op::PUSH, op::LDLITINTB, 2, op::ADD},
-         integer, 0},
-        {"(x <> 0) > y", {op::LDINTLB, 0xFC, op::TOBOOL, op::PUSH, op::LDINTLB, 0xF8, op::GT}, boolean, 0x80},
-        {"-(x and y)", {op::LDINTLB, 0xFC, op::JZ, 2, 0, op::LDINTLB, 0xF8, op::TOBOOL, op::NEG}, integer, 0},
-        {"not (x <> 0)", {op::LDINTLB, 0xFC, op::TOBOOL, op::NOT}, boolean, 0},
+        {"y - (x mod 4 == 0)", R"(
+            LDINTLB -8
+            PUSH
+            LDINTLB -4
+            PUSH
+            LDLITINTB 4
+            MOD
+            NOT
+            TOBOOL
+            SUB
+        )", integer, 0},
+        {"(x or y) + 2", R"(
+            LDINTLB -4
+            JNZ L_0005
+        L_0005:
+            LDINTLB -8
+            TOBOOL
+            PUSH
+            LDLITINTB 2
+            ADD
+        )", integer, 0},
+        {"(x <> 0) > y", R"(
+            LDINTLB -4
+            TOBOOL
+            PUSH
+            LDINTLB -8
+            GT
+        )", boolean, 0x80},
+        {"-(x and y)", R"(
+            LDINTLB -4
+            JZ L_0005
+        L_0005:
+            LDINTLB -8
+            TOBOOL
+            NEG
+        )", integer, 0},
+        {"not (x <> 0)", "LDINTLB -4\nTOBOOL\nNOT", boolean, 0},
         // `and` and `or` test their operands as they are.
-        {"(x <> 0) or (y <> 0)", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8}, integer, 0x80},
+        {"(x <> 0) or (y <> 0)", R"(
+            LDINTLB -4
+            JNZ L_0005
+        L_0005:
+            LDINTLB -8
+        )", integer, 0x80},
         // abs and min take a numeric expression: no TOBOOL.
-        {"abs(x or y)", {op::LDINTLB, 0xFC, op::JNZ, 2, 0, op::LDINTLB, 0xF8, op::ABS}, integer, 0},
-        {"min(x <> 0, y)", {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::MIN}, integer, 0},
+        {"abs(x or y)", R"(
+            LDINTLB -4
+            JNZ L_0005
+        L_0005:
+            LDINTLB -8
+            ABS
+        )", integer, 0},
+        {"min(x <> 0, y)", R"(
+            LDINTLB -4
+            PUSH
+            LDINTLB -8
+            MIN
+        )", integer, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         open(c.text);
         const int32_t start = code_position();
         Operand o;
         numeric_expression(o);
-        EXPECT_EQ(Bytes(buffer().data + start, buffer().data + code_position()), c.code) << c.text;
-        EXPECT_EQ(o.type, c.type) << c.text;
-        EXPECT_EQ(o.boolean_marker, c.marker) << c.text;
+        expect_emitted(start, c.code);
+        EXPECT_EQ(o.type, c.type);
+        EXPECT_EQ(o.boolean_marker, c.marker);
     }
 
     // Each value of an iif is taken as it is; the iif has the type of its first value.
     Operand o;
-    Bytes expected;
-    append(expected, {op::LDINTLB, 0xF4, op::JZ, 2, 0});
-    append(expected, {op::LDINTLB, 0xFC, op::JMP, 2, 0});
-    append(expected, {op::LDINTLB, 0xF8});
-    EXPECT_EQ(compile("iif(z, x <> 0, y <> 0)", &o), expected);
+    expect_code("iif(z, x <> 0, y <> 0)", R"(
+        LDINTLB -12
+        JZ L_0005
+    L_0005:
+        LDINTLB -4
+        JMP L_000A
+    L_000A:
+        LDINTLB -8
+    )", &o);
     EXPECT_EQ(o.type, integer);
     compile("iif(z, 0, 251)", &o);
     EXPECT_EQ(o.type, boolean);
@@ -175,11 +278,19 @@ TEST_F(ExpressionTest, TheBooleanMarkIsResolvedOnlyByOperators) {
 // folded into PUSHLIT1, the path through the jump would push 1 in place of the left value. Both
 // operands are booleans, so no TOBOOL comes between.
 TEST_F(ExpressionTest, NoPeepholeReachesBackOverAnAndOrJoin) {
-    Bytes expected;
-    append(expected, {op::LDINTLB, 0xFC, op::PUSH, op::LDINTLB, 0xF8, op::GT, op::JNZ, 2, 0, op::LDLITINT1});
-    append(expected, {op::PUSH, op::LDLITINTB, 2, op::ADD});
     Operand o;
-    EXPECT_EQ(compile("(x > y or 1) + 2", &o), expected);
+    expect_code("(x > y or 1) + 2", R"(
+        LDINTLB -4
+        PUSH
+        LDINTLB -8
+        GT
+        JNZ L_0009
+    L_0009:
+        LDLITINT1
+        PUSH
+        LDLITINTB 2
+        ADD
+    )", &o);
     EXPECT_EQ(o.type, symbols::type::integer);
 }
 
@@ -189,61 +300,93 @@ TEST_F(ExpressionTest, StringComparisonsFoldButAreNeverConstant) {
         int result;
     };
     const Case cases[] = {
-        {"\"abc\" < \"abd\"", 1}, {"\"ab\" < \"abc\"", 1}, {"\"B\" < \"a\"", 1},
-        {"\"abc\" == \"abc\"", 1}, {"\"b\" <= \"a\"", 0},  {"\"abc\" > \"ab\"", 1},
+        {R"("abc" < "abd")", 1},  {R"("ab" < "abc")", 1}, {R"("B" < "a")", 1},
+        {R"("abc" == "abc")", 1}, {R"("b" <= "a")", 0},   {R"("abc" > "ab")", 1},
     };
     for (const Case& c : cases) {
         Operand o;
-        EXPECT_EQ(compile(c.text, &o), (Bytes{static_cast<uint8_t>(c.result ? op::LDLITINT1 : op::LDLITINT0)}))
-            << c.text;
+        expect_code(c.text, c.result ? "LDLITINT1" : "LDLITINT0", &o);
         EXPECT_FALSE(o.constant) << c.text;
     }
-    EXPECT_EQ(compile("s == t"), (Bytes{op::LDADDRG, 0x40, 0, op::PUSH, op::LDADDRL, 0xE4, 0xFF, op::EQSTR}));
+    // s is the global at 0x40, t the local at -28.
+    expect_code("s == t", R"(
+        LDADDRG 0x0040
+        PUSH
+        LDADDRL -28
+        EQSTR
+    )");
 }
 
 TEST_F(ExpressionTest, ConcatenationCopiesIntoOneTemporary) {
     // Two constants fold into one literal, of any length.
-    EXPECT_EQ(compile("\"ab\" + \"cd\""), (Bytes{op::LDLITSTR, 4, 0, 'a', 'b', 'c', 'd'}));
+    expect_code(R"("ab" + "cd")", R"(LDLITSTR "abcd")");
     const std::string a(130, 'a'), b(130, 'b');
-    Bytes long_literal = {op::LDLITSTR, 4, 1};  // 260 characters
-    long_literal.insert(long_literal.end(), a.begin(), a.end());
-    long_literal.insert(long_literal.end(), b.begin(), b.end());
     Operand o;
-    EXPECT_EQ(compile("\"" + a + "\" + \"" + b + "\"", &o), long_literal);
+    expect_code("\"" + a + "\" + \"" + b + "\"", "LDLITSTR \"" + a + b + "\"", &o);
     EXPECT_EQ(o.size, 260);
     // s is copied into a temporary below the 28 bytes of locals (-(28 + 257) = -285), then both
     // appended to it.
-    const Bytes code = compile("s + \"x!\" + t");
-    Bytes expected;
-    append(expected, {op::LDADDRG, 0x40, 0, op::PUSH, op::LDADDRL, 0xE3, 0xFE, op::SWAP, op::STSTR, 255, op::PUSH});
-    append(expected, {op::LDLITSTR, 2, 0, 'x', '!', op::CATSTR, 255});
-    append(expected, {op::PUSH, op::LDADDRL, 0xE4, 0xFF, op::CATSTR, 255});
-    EXPECT_EQ(code, expected);
+    expect_code(R"(s + "x!" + t)", R"(
+        LDADDRG 0x0040
+        PUSH
+        LDADDRL -285
+        SWAP
+        STSTR 255
+        PUSH
+        LDLITSTR "x!"
+        CATSTR 255
+        PUSH
+        LDADDRL -28
+        CATSTR 255
+    )");
 }
 
 TEST_F(ExpressionTest, OneCharacterLiteralsAreCharactersInABody) {
     Operand o;
-    EXPECT_EQ(compile("\"a\"", &o), (Bytes{op::LDLITINTB, 'a'}));
+    expect_code(R"("a")", "LDLITINTB 97", &o);  // 'a'
     EXPECT_EQ(o.type, symbols::type::character);
     EXPECT_TRUE(o.constant);
     // A character appended to a string.
-    EXPECT_EQ(compile("t + \"a\""), (Bytes{op::LDADDRL, 0xE4, 0xFF, op::PUSH, op::LDADDRL, 0xE3, 0xFE, op::SWAP,
-                                         op::STSTR, 255, op::PUSH, op::LDLITINTB, 'a', op::CATCHR, 255}));
+    expect_code(R"(t + "a")", R"(
+        LDADDRL -28
+        PUSH
+        LDADDRL -285
+        SWAP
+        STSTR 255
+        PUSH
+        LDLITINTB 97
+        CATCHR 255
+    )");
 }
 
 TEST_F(ExpressionTest, MembershipTestsValuesAndRanges) {
     // The hidden slot lies below the locals at -32.
     Operand o;
     const Bytes code = compile("x in 1, 3..5", &o);
-    Bytes expected;
-    append(expected, {op::LDINTLB, 0xFC, op::STINTLB, 0xE0, op::PUSH});
-    append(expected, {op::LDLITINT1, op::EQ, op::JNZ, 2, 0, op::LDINTLB, 0xE0, op::PUSH});
-    append(expected, {op::LDLITINTB, 3, op::LT, op::NOT, op::JZ, 2, 0});
-    append(expected, {op::LDLITINTB, 5, op::PUSH, op::LDINTLB, 0xE0, op::LT, op::NOT});
-    EXPECT_EQ(code, expected);
+    expect_listing(code, R"(
+        LDINTLB -4
+        STINTLB -32
+        PUSH
+        LDLITINT1
+        EQ
+        JNZ L_000A
+    L_000A:
+        LDINTLB -32
+        PUSH
+        LDLITINTB 3
+        LT
+        NOT
+        JZ L_0014
+    L_0014:
+        LDLITINTB 5
+        PUSH
+        LDINTLB -32
+        LT
+        NOT
+    )");
     EXPECT_EQ(o.type, symbols::type::boolean);
     // Both the "yes" jump and the range's "no" jump land after the last test.
-    const int32_t end = static_cast<int32_t>(expected.size());
+    const auto end = static_cast<int32_t>(code.size());
     ASSERT_EQ(jump_state.local.used, 2);
     EXPECT_EQ(jump_state.local.entries[0].destination, end);
     EXPECT_EQ(jump_state.local.entries[1].destination, end);
@@ -254,27 +397,52 @@ TEST_F(ExpressionTest, MembershipTestsValuesAndRanges) {
 TEST_F(ExpressionTest, FunctionLikeOperatorsWithCode) {
     struct Case {
         const char* text;
-        Bytes bytes;
+        const char* code;
     };
     const Case cases[] = {
-        {"length(t)", {op::LDADDRL, 0xE4, 0xFF, op::STRLEN}},
-        {"asc(t)", {op::LDADDRL, 0xE4, 0xFF, op::INC, op::INC, op::LDCHAR}},
-        {"asc(\"A\")", {op::LDLITINTB, 'A'}},
-        {"chr(x)", {op::LDINTLB, 0xFC}},
-        // An omitted base is passed as 0; the command number 780 takes a prefix byte.
-        {"str(x)", {op::LDADDRL, 0xE3, 0xFE, op::PUSH, op::LDINTLB, 0xFC, op::PUSHLONG, op::LDLITINT0,
-                    op::PUSHINT, 250, 12}},
-        {"keyname(x)", {op::LDINTLB, 0xFC, op::PUSHINT, op::LDADDRL, 0xE3, 0xFE, op::PUSH, 250, 65}},
-        {"sizeof(p)", {op::LDLITINT, 0xFF, 0}},
+        {"length(t)", "LDADDRL -28\nSTRLEN"},
+        {"asc(t)", R"(
+            LDADDRL -28
+            INC
+            INC
+            LDCHAR
+        )"},
+        {R"(asc("A"))", "LDLITINTB 65"},
+        {"chr(x)", "LDINTLB -4"},
+        // An omitted base is passed as 0; Str is command 780, KeyName 833.
+        {"str(x)", R"(
+            LDADDRL -285
+            PUSH
+            LDINTLB -4
+            PUSHLONG
+            LDLITINT0
+            PUSHINT
+            Str
+        )"},
+        {"keyname(x)", R"(
+            LDINTLB -4
+            PUSHINT
+            LDADDRL -285
+            PUSH
+            KeyName
+        )"},
+        {"sizeof(p)", "LDLITINT 255"},
     };
-    for (const Case& c : cases) EXPECT_EQ(compile(c.text), c.bytes) << c.text;
+    for (const Case& c : cases) expect_code(c.text, c.code);
 }
 
 TEST_F(ExpressionTest, StrFoldsOnlyInSystemMode) {
     system_mode_ = true;
-    EXPECT_EQ(compile("str(42)"), (Bytes{op::LDLITSTR, 2, 0, '4', '2'}));
-    EXPECT_EQ(compile("str(255, 16)"), (Bytes{op::LDLITSTR, 2, 0, 'F', 'F'}));
-    EXPECT_EQ(compile("str(-12)"), (Bytes{op::LDLITSTR, 3, 0, '-', '1', '2'}));
+    expect_code("str(42)", R"(LDLITSTR "42")");
+    expect_code("str(255, 16)", R"(LDLITSTR "FF")");
+    expect_code("str(-12)", R"(LDLITSTR "-12")");
+}
+
+// A set is a 32-byte literal with a bit for each character (tab position): its bytes are stated.
+Bytes set_literal(const Bytes& set) {
+    Bytes out = {op::LDLITSTR, 32, 0};
+    for (uint8_t b : set) out.push_back(b);  // byte by byte: a range insert trips a false warning of g++ 12
+    return out;
 }
 
 TEST_F(ExpressionTest, CharacterAndTabSets) {
@@ -283,39 +451,39 @@ TEST_F(ExpressionTest, CharacterAndTabSets) {
     complement[13] = 0x00;
     complement[14] = 0x00;
     complement[15] = 0xF8;  // 'x' 'y' 'z' (120..122) cleared
-    Bytes expected = {op::LDLITSTR, 32, 0};
-    expected.insert(expected.end(), complement.begin(), complement.end());
-    EXPECT_EQ(compile("chrset(\"~a-z\")"), expected);
+    EXPECT_EQ(compile(R"(chrset("~a-z"))"), set_literal(complement));
 
     Bytes escapes(32, 0);
     escapes[1] = 0x02;             // \t: 9
     escapes[65 / 8] |= 1 << (65 % 8);  // \x41
     escapes['-' / 8] |= 1 << ('-' % 8);  // a final "-" is a character
-    expected = {op::LDLITSTR, 32, 0};
-    expected.insert(expected.end(), escapes.begin(), escapes.end());
-    EXPECT_EQ(compile("chrset(\"\\t\\x41-\")"), expected);
+    EXPECT_EQ(compile(R"(chrset("\t\x41-"))"), set_literal(escapes));
 
     Bytes tabs(32, 0);
     tabs[0] = 0x10;  // 4
     tabs[1] = 0x01;  // 8
-    expected = {op::LDLITSTR, 32, 0};
-    expected.insert(expected.end(), tabs.begin(), tabs.end());
-    EXPECT_EQ(compile("tabset(\"4 8\")"), expected);
+    EXPECT_EQ(compile(R"(tabset("4 8"))"), set_literal(tabs));
 
-    EXPECT_EQ(printed_by([&] { compile("chrset(\"z-a\")"); }),
+    EXPECT_EQ(printed_by([&] { compile(R"(chrset("z-a"))"); }),
               diagnostic_line(206, 1, 8, "Invalid Character Set"));
-    EXPECT_EQ(printed_by([&] { compile("tabset(\"4 8 300\")"); }), diagnostic_line(206, 1, 8, "Invalid Tab Set"));
+    EXPECT_EQ(printed_by([&] { compile(R"(tabset("4 8 300"))"); }), diagnostic_line(206, 1, 8, "Invalid Tab Set"));
 }
 
 TEST_F(ExpressionTest, IifJoinsBothValues) {
     Operand o;
-    const Bytes code = compile("iif(x > 1, \"a\", t)", &o);
+    expect_code(R"(iif(x > 1, "a", t))", R"(
+        LDINTLB -4
+        PUSH
+        LDLITINT1
+        GT
+        JZ L_0008
+    L_0008:
+        LDLITSTR "a"
+        JMP L_000F
+    L_000F:
+        LDADDRL -28
+    )", &o);
     EXPECT_EQ(o.type, symbols::type::string);  // the character became a string
-    Bytes expected;
-    append(expected, {op::LDINTLB, 0xFC, op::PUSH, op::LDLITINT1, op::GT, op::JZ, 2, 0});
-    append(expected, {op::LDLITSTR, 1, 0, 'a', op::JMP, 2, 0});
-    append(expected, {op::LDADDRL, 0xE4, 0xFF});
-    EXPECT_EQ(code, expected);
     EXPECT_EQ(last_opcode(), -1);
 }
 
@@ -331,7 +499,7 @@ TEST_F(ExpressionTest, TypeErrors) {
         {"s == t + t", diagnostic_line(302, 1, 10, "type mismatch error")},
         {"s * t", diagnostic_line(302, 1, 1, "type mismatch error")},
         {"iif(x > 1, 5, t)", diagnostic_line(302, 1, 15, "type mismatch error")},
-        {"asc(\"\")", diagnostic_line(333, 1, 5, "syntax error")},
+        {R"(asc(""))", diagnostic_line(333, 1, 5, "syntax error")},
         {"chr(256)", diagnostic_line(340, 1, 5, "constant out of range")},
         {"x = 1)", diagnostic_line(333, 1, 6, "invalid operation")},
         {"nosuch", diagnostic_line(335, 1, 1, "Undefined symbol 'nosuch' encountered")},
@@ -352,8 +520,7 @@ TEST_F(ExpressionTest, ConditionsNeedAComparison) {
     system_mode_ = true;
     open("(x = 5)");
     EXPECT_EQ(printed_by([] { condition(); }), diagnostic_line(226, 1, 1, "Comparison required in expression"));
-    EXPECT_EQ(Bytes(buffer().data, buffer().data + code_position()),
-              (Bytes{op::LDLITINTB, 5, op::STINTLB, 0xFC}));
+    expect_emitted(0, "LDLITINTB 5\nSTINTLB -4");
 }
 
 TEST_F(ExpressionTest, DeepNestingStopsCleanly) {

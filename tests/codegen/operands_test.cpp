@@ -2,7 +2,6 @@
 // form of every kind of target.
 #include "tests/codegen/expression_fixture.h"
 
-#include "codegen/opcodes.h"
 #include "tests/support/messages.h"
 
 namespace qbx::codegen::test {
@@ -11,60 +10,157 @@ namespace {
 using qbx::test::diagnostic_line;
 
 // The locals take 28 bytes, so a temporary of capacity c lies at -(28 + c + 2) when it is the
-// statement's first.
+// statement's first. s is the global string at 0x40 (capacity 10), p a string parameter at 12.
 TEST_F(ExpressionTest, SubstringsReadIntoATemporaryOfTheirCapacity) {
     struct Case {
         const char* text;
-        Bytes bytes;
+        const char* code;
     };
     const Case cases[] = {
         // s[3] is s[3:1]: a one-character string.
-        {"s[3]", {op::LDADDRG, 0x40, 0, op::PUSH, op::LDLITINTB, 3, op::PUSH, op::PUSHLIT1, op::LDADDRL, 0xE1, 0xFF,
-                  op::SUBSTR, 1}},
-        {"s[2:3]", {op::LDADDRG, 0x40, 0, op::PUSH, op::LDLITINTB, 2, op::PUSH, op::LDLITINTB, 3, op::PUSH,
-                    op::LDADDRL, 0xDF, 0xFF, op::SUBSTR, 3}},
+        {"s[3]", R"(
+            LDADDRG 0x0040
+            PUSH
+            LDLITINTB 3
+            PUSH
+            PUSHLIT1
+            LDADDRL -31
+            SUBSTR 1
+        )"},
+        {"s[2:3]", R"(
+            LDADDRG 0x0040
+            PUSH
+            LDLITINTB 2
+            PUSH
+            LDLITINTB 3
+            PUSH
+            LDADDRL -33
+            SUBSTR 3
+        )"},
         // Constant bounds: the end index itself is pushed, and the capacity makes it a length.
-        {"s[2..4]", {op::LDADDRG, 0x40, 0, op::PUSH, op::LDLITINTB, 2, op::PUSH, op::LDLITINTB, 4, op::PUSH,
-                     op::LDADDRL, 0xDF, 0xFF, op::SUBSTR, 3}},
+        {"s[2..4]", R"(
+            LDADDRG 0x0040
+            PUSH
+            LDLITINTB 2
+            PUSH
+            LDLITINTB 4
+            PUSH
+            LDADDRL -33
+            SUBSTR 3
+        )"},
         // A start of 1 is pushed by PUSHLIT1, which leaves ACC alone: the second push repeats it.
-        {"s[1..y]", {op::LDADDRG, 0x40, 0, op::PUSH, op::PUSHLIT1, op::PUSHLIT1, op::LDINTLB, 0xF8, op::SUB, op::NEG,
-                     op::INC, op::PUSH, op::LDADDRL, 0xD8, 0xFF, op::SUBSTR, 10}},
-        {"s[0:2]", {op::LDADDRG, 0x40, 0, op::PUSH, op::PUSHLIT0, op::LDLITINTB, 2, op::PUSH, op::LDADDRL, 0xE2,
-                    0xFF, op::SUBSTR, 0}},
-        {"s[3..0]", {op::LDADDRG, 0x40, 0, op::PUSH, op::LDLITINTB, 3, op::PUSH, op::PUSHLIT0, op::LDADDRL, 0xE2,
-                     0xFF, op::SUBSTR, 0}},
+        {"s[1..y]", R"(
+            LDADDRG 0x0040
+            PUSH
+            PUSHLIT1
+            PUSHLIT1
+            LDINTLB -8
+            SUB
+            NEG
+            INC
+            PUSH
+            LDADDRL -40
+            SUBSTR 10
+        )"},
+        {"s[0:2]", R"(
+            LDADDRG 0x0040
+            PUSH
+            PUSHLIT0
+            LDLITINTB 2
+            PUSH
+            LDADDRL -30
+            SUBSTR 0
+        )"},
+        {"s[3..0]", R"(
+            LDADDRG 0x0040
+            PUSH
+            LDLITINTB 3
+            PUSH
+            PUSHLIT0
+            LDADDRL -30
+            SUBSTR 0
+        )"},
         // Through a reference the capacity is unknown: 255.
-        {"p[2:x]", {op::LDINTLB, 12, op::PUSH, op::LDLITINTB, 2, op::PUSH, op::LDINTLB, 0xFC, op::PUSH, op::LDADDRL,
-                    0xE3, 0xFE, op::SUBSTR, 255}},
+        {"p[2:x]", R"(
+            LDINTLB 12
+            PUSH
+            LDLITINTB 2
+            PUSH
+            LDINTLB -4
+            PUSH
+            LDADDRL -285
+            SUBSTR 255
+        )"},
     };
-    for (const Case& c : cases) EXPECT_EQ(compile(c.text), c.bytes) << c.text;
+    for (const Case& c : cases) expect_code(c.text, c.code);
 }
 
 TEST_F(ExpressionTest, AssignmentsStoreByTheKindOfTheirTarget) {
     struct Case {
         const char* target;
         const char* text;
-        Bytes bytes;
+        const char* code;
     };
     const Case cases[] = {
         // Integer operands of "and": the value is made 0 or 1 before it is stored.
-        {"x", "= y and z", {op::LDINTLB, 0xF8, op::JZ, 2, 0, op::LDINTLB, 0xF4, op::TOBOOL, op::STINTLB, 0xFC}},
-        {"g", "= 5", {op::LDLITINTB, 5, op::STINTGW, 0x2C, 0x01}},
-        {"t", "= \"a\"", {op::LDADDRL, 0xE4, 0xFF, op::PUSH, op::LDLITINTB, 'a', op::STCHR, 10}},
-        {"t", "= s", {op::LDADDRL, 0xE4, 0xFF, op::PUSH, op::LDADDRG, 0x40, 0, op::STSTR, 10}},
-        {"r", "= 3", {op::LDINTLB, 16, op::PUSH, op::LDLITINTB, 3, op::STINTIND}},
+        {"x", "= y and z", R"(
+            LDINTLB -8
+            JZ L_0005
+        L_0005:
+            LDINTLB -12
+            TOBOOL
+            STINTLB -4
+        )"},
+        {"g", "= 5", "LDLITINTB 5\nSTINTGW 0x012C"},
+        {"t", R"(= "a")", R"(
+            LDADDRL -28
+            PUSH
+            LDLITINTB 97    ; 'a'
+            STCHR 10
+        )"},
+        {"t", "= s", R"(
+            LDADDRL -28
+            PUSH
+            LDADDRG 0x0040
+            STSTR 10
+        )"},
+        {"r", "= 3", R"(
+            LDINTLB 16
+            PUSH
+            LDLITINTB 3
+            STINTIND
+        )"},
         // s[2..4] = "ab": the length 4 - 2 + 1 is worked out at run time, as the read form does.
-        {"s", "[2..4] = \"ab\"", {op::LDLITINTB, 2, op::PUSH, op::PUSH, op::LDLITINTB, 4, op::SUB, op::NEG, op::INC,
-                                 op::PUSH, op::LDADDRG, 0x40, 0, op::PUSH, op::LDLITSTR, 2, 0, 'a', 'b', op::STSUBSTR,
-                                 10}},
+        {"s", R"([2..4] = "ab")", R"(
+            LDLITINTB 2
+            PUSH
+            PUSH
+            LDLITINTB 4
+            SUB
+            NEG
+            INC
+            PUSH
+            LDADDRG 0x0040
+            PUSH
+            LDLITSTR "ab"
+            STSUBSTR 10
+        )"},
         // s[3] = "z": the length 1 is pushed by PUSHLIT1; the character becomes a string.
-        {"s", "[3] = \"z\"", {op::LDLITINTB, 3, op::PUSH, op::PUSHLIT1, op::LDADDRG, 0x40, 0, op::PUSH,
-                             op::LDLITSTR, 1, 0, 'z', op::STSUBSTR, 10}},
+        {"s", R"([3] = "z")", R"(
+            LDLITINTB 3
+            PUSH
+            PUSHLIT1
+            LDADDRG 0x0040
+            PUSH
+            LDLITSTR "z"
+            STSUBSTR 10
+        )"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(assign(c.target, c.text), c.bytes) << c.target << " " << c.text;
+        SCOPED_TRACE(std::string(c.target) + " " + c.text);
+        expect_listing(assign(c.target, c.text), c.code);
         const symbols::Symbol* s = symbols::lookup_symbol(c.target);
-        EXPECT_EQ(s->flags & symbols::flag::Written, symbols::flag::Written) << c.target;
+        EXPECT_EQ(s->flags & symbols::flag::Written, symbols::flag::Written);
     }
 }
 
@@ -74,8 +170,14 @@ TEST_F(ExpressionTest, VarStringParametersPassTheirCapacity) {
     const int32_t start = code_position();
     compile_assignment(*symbols::lookup_symbol("v"), false);
     // The address slot at 20, its capacity in the slot below at 16.
-    EXPECT_EQ(Bytes(buffer().data + start, buffer().data + code_position()),
-              (Bytes{op::LDINTLB, 20, op::PUSH, op::LDADDRL, 0xE4, 0xFF, op::PUSH, op::LDINTLB, 16, op::STSTRV}));
+    expect_emitted(start, R"(
+        LDINTLB 20
+        PUSH
+        LDADDRL -28
+        PUSH
+        LDINTLB 16
+        STSTRV
+    )");
 }
 
 TEST_F(ExpressionTest, ArrayElementsUseTheElementCountBothWays) {
@@ -86,21 +188,32 @@ TEST_F(ExpressionTest, ArrayElementsUseTheElementCountBothWays) {
     arr.count = 5;
     Operand o;
     expression(o);
-    EXPECT_EQ(Bytes(buffer().data, buffer().data + code_position()),
-              (Bytes{op::LDADDRG, 0x50, 0, op::PUSH, op::LDLITINTB, 2, op::INDEX, 5, 0, op::LDINTIND}));
+    expect_emitted(0, R"(
+        LDADDRG 0x0050
+        PUSH
+        LDLITINTB 2
+        INDEX 5
+        LDINTIND
+    )");
 
     open("[1] = 7");
     symbols::Symbol& again = add("arr", true, 0x50, symbols::type::integer_array, symbols::flag::Written);
     again.size = 4;
     again.count = 5;
     compile_assignment(again, false);
-    EXPECT_EQ(Bytes(buffer().data, buffer().data + code_position()),
-              (Bytes{op::LDADDRG, 0x50, 0, op::PUSH, op::LDLITINT1, op::INDEX, 5, 0, op::PUSH, op::LDLITINTB, 7,
-                     op::STINTIND}));
+    expect_emitted(0, R"(
+        LDADDRG 0x0050
+        PUSH
+        LDLITINT1
+        INDEX 5
+        PUSH
+        LDLITINTB 7
+        STINTIND
+    )");
 }
 
 TEST_F(ExpressionTest, AssignmentErrors) {
-    EXPECT_EQ(fatal([&] { assign("p", "= \"xy\""); }),
+    EXPECT_EQ(fatal([&] { assign("p", R"(= "xy")"); }),
               diagnostic_line(338, 1, 1, "cannot reassign constant string parameter"));
     EXPECT_EQ(fatal([&] { assign("x", "= t"); }), diagnostic_line(302, 1, 1, "type mismatch error"));
     EXPECT_EQ(fatal([&] { assign("s", "[1 x] = t"); }), diagnostic_line(333, 1, 4, "syntax error"));

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "codegen/opcodes.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -17,7 +16,6 @@ namespace qbx::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using namespace codegen::op;
 
 // The head of a packed text: the string count and the frequent table, `table` padded with zeros.
 Bytes packed_head(int32_t count, std::string_view table) {
@@ -135,23 +133,46 @@ TEST_F(TextDefinitions, KeyAssignmentsTextIsRecordedInTheConfigurationHeader) {
 }
 
 TEST_F(TextDefinitions, ReferencesReachTheDefinitionWhereverItStands) {
-    // Main at 0: two calls of 6 bytes (LDLITINT and the offset, PUSHINT, a two-byte command: 732 and
-    // 736 are 249 + low byte) and RET. Later follows at 13 (18 bytes: "x" packs to head, 10 00), Topics at 31.
-    const Bytes code = code_of(
-        "forward datadef Later\n"
-        "forward helpdef Topics\n"
-        "proc Main()\n  InsertData(Later)\n  InsertHelp(Topics)\nend\n"
-        "datadef Later\n  \"x\"\nend\n"
-        "helpdef Topics\nend\n",
-        "main.si");
-    const Bytes main = {LDLITINT, 13, 0, PUSHINT, 249, 220, LDLITINT, 31, 0, PUSHINT, 249, 224, RET};
+    // Main at 0 passes each definition's offset to InsertData (732) and InsertHelp (736). Later
+    // follows at 13 (18 bytes: "x" packs to head, 10 00), Topics at 31.
     const Bytes later = join({packed_head(1, "x"), {0x10, 0x00}});
     const Bytes help = {0xF7, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(code, join({main, later, help}));
+    expect_code(quib(R"(
+        forward datadef Later
+        forward helpdef Topics
+        proc Main()
+          InsertData(Later)
+          InsertHelp(Topics)
+        end
+        datadef Later
+          "x"
+        end
+        helpdef Topics
+        end
+    )"), {listing(R"(
+        LDLITINT 13
+        PUSHINT
+        InsertData [assumed number]
+        LDLITINT 31
+        PUSHINT
+        InsertHelp [assumed number]
+        RET
+    )"), data_bytes(join({later, help}))}, "main.si");
 
     // Referred to after its definition: the offset is known at once.
-    EXPECT_EQ(code_of("datadef D\n  \"x\"\nend\nproc Main()\n  InsertData(D)\nend\n"),
-              join({later, {LDLITINT, 0, 0, PUSHINT, 249, 220, RET}}));
+    expect_code(quib(R"(
+        datadef D
+          "x"
+        end
+        proc Main()
+          InsertData(D)
+        end
+    )"), {data_bytes(later), listing(R"(
+        LDLITINT 0
+        PUSHINT
+        InsertData [assumed number]
+        RET
+    )")});
 }
 
 TEST_F(TextDefinitions, TheMapFileListsEachDefinitionWithItsBytes) {

@@ -189,6 +189,13 @@ TEST_F(Decoder, ReadsCodeOneInstructionAfterAnother) {
     EXPECT_EQ(inspect::code_listing(std::span<const uint8_t>(code), true), expected);
 }
 
+TEST_F(Decoder, ListsCodeFromAnOffsetAndLabelsAJumpToItsEnd) {
+    // Read from 1, as a body after a byte of data; the JZS at 3 lands on 4 + 2, where the code ends.
+    const Bytes code = {RET, LDLITINTB, 5, JZS, 2, PUSH};
+    const std::vector<std::string> expected = {"0001  LDLITINTB 5", "0003  JZS L_0006", "0005  PUSH", "L_0006:"};
+    EXPECT_EQ(inspect::code_listing(std::span<const uint8_t>(code), true, 1), expected);
+}
+
 TEST_F(Decoder, EveryTruncationIsReportedWithinTheFile) {
     const Bytes file = compiled(small_program, {"-v"});
     const inspect::MacroFile whole = decoded(file);

@@ -11,10 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "codegen/opcodes.h"
 #include "keys/key_tables.h"
 #include "symbols/symbols.h"
-#include "tests/support/code_diff.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -22,7 +20,6 @@ namespace qbx::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using namespace codegen::op;
 
 // Command numbers of the builtins the sources use.
 constexpr uint8_t Up = 3, Down = 4, Left = 1, BegLine = 9, EndLine = 10;
@@ -89,33 +86,59 @@ protected:
 
 TEST_F(KeyTables, ABodyThatOnlyRunsACommandOrPlacedProcIsReplacedByItsBindingValue) {
     struct Case {
-        const char* source;
+        std::string source;
         uint32_t value;  // of the key <a> (0x0061) in the global table
-        Bytes code;
+        const char* code;
     };
     const Case cases[] = {
         // A single command without arguments: its number, and no code.
-        {"<a> Up()\n", Up, {}},
+        {"<a> Up()\n", Up, ""},
         // A call of a proc already placed at 0: its offset plus 256; only the proc remains.
-        {"proc P()\nend\n<a> P()\n", 256, {RET}},
+        {quib(R"(
+            proc P()
+            end
+            <a> P()
+         )"), 256, "RET"},
         // A call of a proc defined later keeps its body (at 0); the call is patched to P at 4.
-        {"forward proc P()\n<a> P()\nproc P()\nend\n", 256, {CALL, 4, 0, RET, RET}},
+        {quib(R"(
+            forward proc P()
+            <a> P()
+            proc P()
+            end
+         )"), 256, R"(
+            CALL P_0004
+            RET
+            RET             ; P
+        )"},
         // Two commands: the body stays and the value is its offset plus 256.
-        {"proc P()\nend\n<a> Up() Down()\n", 257, {RET, Up, Down, RET}},
+        {quib(R"(
+            proc P()
+            end
+            <a> Up() Down()
+         )"), 257, R"(
+            RET             ; P
+            Up
+            Down
+            RET
+        )"},
         // Four bytes that are no CALL: three repetitions of a command stay as a body.
-        {"<a> Up(3)\n", 256, {Up, Up, Up, RET}},
+        {"<a> Up(3)\n", 256, "Up\nUp\nUp\nRET"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.source);
         const Compiled c = written(k.source);
         EXPECT_EQ(key_section(c), section({table(list("", {{0x0061, k.value}}), false)}));
-        expect_same_code(c.code, k.code);
+        expect_listing(c.code, k.code);
     }
 }
 
 TEST_F(KeyTables, AnEmptyBodyBindsNothing) {
     // Only the lone empty global table is left, and a section of 10 bytes is not written.
-    const Compiled c = written("<a>\nproc Main()\nend\n");
+    const Compiled c = written(quib(R"(
+        <a>
+        proc Main()
+        end
+    )"));
     EXPECT_EQ(read16(c.file, 26), 0);
     EXPECT_TRUE(key_section(c).empty());
 }
@@ -123,10 +146,11 @@ TEST_F(KeyTables, AnEmptyBodyBindsNothing) {
 // ---- Two-key sequences and the section layout ----------------------------------------------------------
 
 TEST_F(KeyTables, TwoKeySequencesWithOneFirstKeyShareALabelledSubTable) {
-    const Compiled c = written(
-        "<Ctrl K><Ctrl B> BegLine()\n"
-        "<Ctrl K><Ctrl C> EndLine()\n"
-        "<a> Up()\n");
+    const Compiled c = written(quib(R"(
+        <Ctrl K><Ctrl B> BegLine()
+        <Ctrl K><Ctrl C> EndLine()
+        <a> Up()
+    )"));
     // The top body: no label, two keys (Ctrl K 0x026B, a 0x0061): 1 + 2 + 4 + 8 = 15 bytes; the
     // prefix's value is bit 31 plus 15, where its sub-table starts counted from the top body.
     // The sub-table is labelled with the compact name of Ctrl K: shift byte 2, "K", NUL.
@@ -143,16 +167,20 @@ TEST_F(KeyTables, TwoKeySequencesWithOneFirstKeyShareALabelledSubTable) {
 }
 
 TEST_F(KeyTables, AHelpLineKeyRunsAText) {
-    const Compiled c = written(
-        "<HelpLine> \"Press F1\"\n"
-        "<Shift HelpLine><a> \"Two\"\n"   // a leading HelpLine drops the second key
-        "<Ctrl K><HelpLine> \"Three\"\n");
-    const Bytes code = join({
-        {LDLITSTR, 8, 0, 'P', 'r', 'e', 's', 's', ' ', 'F', '1', RET},  // at 0
-        {LDLITSTR, 3, 0, 'T', 'w', 'o', RET},                           // at 12
-        {LDLITSTR, 5, 0, 'T', 'h', 'r', 'e', 'e', RET},                 // at 19
-    });
-    expect_same_code(c.code, code);
+    // A leading HelpLine drops the second key.
+    const Compiled c = written(quib(R"(
+        <HelpLine> "Press F1"
+        <Shift HelpLine><a> "Two"
+        <Ctrl K><HelpLine> "Three"
+    )"));
+    expect_listing(c.code, R"(
+        LDLITSTR "Press F1"     ; at 0
+        RET
+        LDLITSTR "Two"          ; at 12
+        RET
+        LDLITSTR "Three"        ; at 19
+        RET
+    )");
     // Top body: 1 + 2 + 3 * 6 = 21 bytes, so the sub-table of Ctrl K starts at 21.
     EXPECT_EQ(key_section(c),
               section({table(join({list("", {{0x100E, 256}, {0x110E, 256 + 12}, {0x026B, 0x80000000u + 21}}),
@@ -164,28 +192,44 @@ TEST_F(KeyTables, AHelpLineKeyRunsAText) {
 
 TEST_F(KeyTables, AKeyBoundTwiceKeepsItsFirstBinding) {
     struct Case {
-        const char* source;
-        Bytes keys;    // the global table's bodies
-        int warned;    // line of the duplicate warning, 0 for none
-        Bytes code;
+        std::string source;
+        Bytes keys;        // the global table's bodies
+        int warned;        // line of the duplicate warning, 0 for none
+        const char* code;
     };
     const Case cases[] = {
-        {"<a> Up()\n<a> Up()\n", list("", {{0x61, Up}}), 0, {}},
-        {"<a> Up()\n<a> Down()\n", list("", {{0x61, Up}}), 2, {}},
+        {quib(R"(
+            <a> Up()
+            <a> Up()
+         )"), list("", {{0x61, Up}}), 0, ""},
+        {quib(R"(
+            <a> Up()
+            <a> Down()
+         )"), list("", {{0x61, Up}}), 2, ""},
         // A key alone, then as a prefix; a prefix, then alone.
-        {"<a> Up()\n<a><b> Down()\n", list("", {{0x61, Up}}), 2, {}},
-        {"<a><b> Down()\n<a> Up()\n",
-         join({list("", {{0x61, 0x80000000u + 9}}), list("A", {{0x62, Down}})}), 2, {}},
-        {"<a><b> Up()\n<a><b> Down()\n",
-         join({list("", {{0x61, 0x80000000u + 9}}), list("A", {{0x62, Up}})}), 2, {}},
+        {quib(R"(
+            <a> Up()
+            <a><b> Down()
+         )"), list("", {{0x61, Up}}), 2, ""},
+        {quib(R"(
+            <a><b> Down()
+            <a> Up()
+         )"), join({list("", {{0x61, 0x80000000u + 9}}), list("A", {{0x62, Down}})}), 2, ""},
+        {quib(R"(
+            <a><b> Up()
+            <a><b> Down()
+         )"), join({list("", {{0x61, 0x80000000u + 9}}), list("A", {{0x62, Up}})}), 2, ""},
         // The second body is dropped from the code.
-        {"<a> Up() Down()\n<a> Down() Up()\n", list("", {{0x61, 256}}), 2, {Up, Down, RET}},
+        {quib(R"(
+            <a> Up() Down()
+            <a> Down() Up()
+         )"), list("", {{0x61, 256}}), 2, "Up\nDown\nRET"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.source);
         const Compiled c = written(k.source);
         EXPECT_EQ(key_section(c), section({table(k.keys, false)}));
-        expect_same_code(c.code, k.code);
+        expect_listing(c.code, k.code);
         const std::string warning = diagnostic_line(106, k.warned, 1, "Duplicate key defined... ignored");
         if (k.warned != 0) {
             EXPECT_EQ(c.status, 1);
@@ -199,30 +243,45 @@ TEST_F(KeyTables, AKeyBoundTwiceKeepsItsFirstBinding) {
 // ---- Key definitions -------------------------------------------------------------------------------------
 
 TEST_F(KeyTables, KeydefTablesFollowTheGlobalOneInDeclarationOrder) {
-    const Compiled c = written(
-        "forward keydef Late\n"
-        "keydef Early\n"
-        "<a> Up()\n"
-        "end Early\n"
-        "<b> Down()\n"
-        "proc Main()\n"
-        "  Disable(Early)\n"
-        "  Disable(Late)\n"
-        "end\n"
-        "keydef Late\n"
-        "end\n");
+    const Compiled c = written(quib(R"(
+        forward keydef Late
+        keydef Early
+        <a> Up()
+        end Early
+        <b> Down()
+        proc Main()
+          Disable(Early)
+          Disable(Late)
+        end
+        keydef Late
+        end
+    )"));
     // Global table at 2 (13 bytes, <b> only: the keydef kept <a>); Late, declared first, at 15
     // (8 bytes: head and an empty body); Early at 23.
     EXPECT_EQ(key_section(c), section({table(list("", {{0x62, Down}}), false),  //
                                        table(empty_list, true),                   //
                                        table(list("", {{0x61, Up}}), true)}));
-    // Disable passes its keydef as LDLITINT and PUSHINT; command 1281 is 252, 1.
-    expect_same_code(c.code, (Bytes{LDLITINT, 23, 0, PUSHINT, 252, 1, LDLITINT, 15, 0, PUSHINT, 252, 1, RET}));
+    // Disable (1281) takes its keydef as LDLITINT and PUSHINT.
+    expect_listing(c.code, R"(
+        LDLITINT 23
+        PUSHINT
+        Disable
+        LDLITINT 15
+        PUSHINT
+        Disable
+        RET
+    )");
     EXPECT_EQ(c.status, 0) << c.printed;
 }
 
 TEST_F(KeyTables, PromptKeysInAnyLetterCaseFillsItsHeaderOffset) {
-    const Compiled c = written("config\nendconfig\nkeydef promptKEYS\n<a> Up()\nend\n");
+    const Compiled c = written(quib(R"(
+        config
+        endconfig
+        keydef promptKEYS
+        <a> Up()
+        end
+    )"));
     ASSERT_GT(c.file.size(), 3997u);
     // The empty global table takes bytes 2 to 9; PromptKeys' table lies at 10.
     EXPECT_EQ(read32(c.file, 54), 10);
@@ -236,54 +295,69 @@ TEST_F(KeyTables, PromptKeysInAnyLetterCaseFillsItsHeaderOffset) {
 // ---- Command maps ------------------------------------------------------------------------------------------
 
 TEST_F(KeyTables, ACommandMapEndsInItsDataBlock) {
-    const Compiled c = written(
-        "proc Before()\n"
-        "end\n"
-        "keydef Keys\n"
-        "end\n"
-        "cmdmap Map\n"
-        "  default = Before()\n"
-        "  flags = 3\n"
-        "  keydef = Keys\n"
-        "  [Up] Down()\n"
-        "  [Down] Before()\n"
-        "  [Left] Up() Down()\n"
-        "end Map\n",
-        "main.s", {"-m"});
-    const Bytes code = {
-        RET,                                  // Before at 0
-        CALL, 0, 0, RET,                      // the default routine at 1
-        10, 0,                                // at 5: the offset of Keys' table (global 2..9)
-        Up, Down, RET,                        // [Left] at 7; the other two bodies went
-        3, 0,                                 // the block at 10: three entries
-        1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // default; no other routines
-        3, 0, 5, 0,                           // flags; where the keydef word lies
-        Up, Down, Left,                       // the commands replaced
-        Down, 0, 0, 1, 7, 1,                  // Down; Before at 0 plus 256; the body at 7 plus 256
-    };
-    expect_same_code(c.code, code);
+    const Compiled c = written(quib(R"(
+        proc Before()
+        end
+        keydef Keys
+        end
+        cmdmap Map
+          default = Before()
+          flags = 3
+          keydef = Keys
+          [Up] Down()
+          [Down] Before()
+          [Left] Up() Down()
+        end Map
+    )"), "main.s", {"-m"});
+    expect_listing(c.code, {
+        listing(R"(
+            RET             ; Before at 0
+            CALL P_0000     ; the default routine at 1
+            RET
+        )"),
+        data_bytes({10, 0}),  // at 5: the offset of Keys' table (global 2..9)
+        listing(R"(
+            Up              ; [Left] at 7; the other two bodies went
+            Down
+            RET
+        )"),
+        data_bytes({
+            3, 0,                                                  // the block at 10: three entries
+            1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // default; no other routines
+            3, 0, 5, 0,                                            // flags; where the keydef word lies
+            Up, Down, Left,                                        // the commands replaced
+            Down, 0, 0, 1, 7, 1,  // Down; Before at 0 plus 256; the body at 7 plus 256
+        }),
+    });
     // Its map line counts everything from the routine on: 34 bytes.
     const std::string map = read_text("main.map");
     EXPECT_NE(map.find("CmdMap:   Map" + std::string(29, ' ') + "      34       0\r\n"), std::string::npos) << map;
 }
 
 TEST_F(KeyTables, KeydefsAndCommandMapsPassedToABuiltinGetTheirOffsets) {
-    const Compiled c = written(
-        "keydef Keys\n"
-        "end\n"
-        "cmdmap Map\n"
-        "  [Up] Down()\n"
-        "end\n"
-        "proc Main()\n"
-        "  lProcess(Keys, Map)\n"
-        "end\n",
-        "main.si");
-    // The block at 0 (19 bytes); Main at 19 passes the table offset 10 and the block offset 0;
-    // command 1138 is 251, 114.
-    const Bytes code = {1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, Up,
-                        Down, 0,  //
-                        LDLITINT, 10, 0, PUSHINT, LDLITINT, 0, 0, PUSHINT, 251, 114, RET};
-    expect_same_code(c.code, code);
+    const Compiled c = written(quib(R"(
+        keydef Keys
+        end
+        cmdmap Map
+          [Up] Down()
+        end
+        proc Main()
+          lProcess(Keys, Map)
+        end
+    )"), "main.si");
+    // The block at 0 (19 bytes); Main at 19 passes the table offset 10 and the block offset 0 to
+    // lProcess (1138).
+    expect_listing(c.code, {
+        data_bytes({1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, Up, Down, 0}),
+        listing(R"(
+            LDLITINT 10
+            PUSHINT
+            LDLITINT 0
+            PUSHINT
+            lProcess [assumed number]
+            RET
+        )"),
+    });
 }
 
 TEST_F(KeyTables, AFullCommandMapTakesSixtyFourEntries) {
@@ -302,18 +376,40 @@ TEST_F(KeyTables, AFullCommandMapTakesSixtyFourEntries) {
 
 TEST_F(KeyTables, BadKeysAndCommandMapsAreReported) {
     struct Case {
-        const char* source;
+        std::string source;
         std::string line;
     };
     const Case cases[] = {
         {"<a><b><c> Up()\n", diagnostic_line(216, 1, 7, "Too many keys in definition")},
         {"< > Up()\n", diagnostic_line(213, 1, 1, "unknown key < >")},
         {"<Ctrl Alt Del> Up()\n", diagnostic_line(213, 1, 1, "unknown key 'Alt' in <Ctrl Alt Del>")},
-        {"keydef K\n<a> Up()\nend L\n", diagnostic_line(336, 3, 5, "identifier 'K' expected")},
-        {"cmdmap M\n  colour = 3\nend\n", diagnostic_line(335, 2, 3, "Undefined symbol 'colour' encountered")},
-        {"proc P()\nend\ncmdmap M\n  keydef = P\nend\n", diagnostic_line(336, 4, 12, "'KeyDef' type expected")},
-        {"cmdmap M\n  [Write] Up()\nend\n", diagnostic_line(334, 2, 4, "Unknown command 'Write'")},
-        {"cmdmap M\n  [Nothing] Up()\nend\n", diagnostic_line(334, 2, 4, "Unknown command 'Nothing'")},
+        {quib(R"(
+            keydef K
+            <a> Up()
+            end L
+         )"), diagnostic_line(336, 3, 5, "identifier 'K' expected")},
+        {quib(R"(
+            cmdmap M
+              colour = 3
+            end
+         )"), diagnostic_line(335, 2, 3, "Undefined symbol 'colour' encountered")},
+        {quib(R"(
+            proc P()
+            end
+            cmdmap M
+              keydef = P
+            end
+         )"), diagnostic_line(336, 4, 12, "'KeyDef' type expected")},
+        {quib(R"(
+            cmdmap M
+              [Write] Up()
+            end
+         )"), diagnostic_line(334, 2, 4, "Unknown command 'Write'")},
+        {quib(R"(
+            cmdmap M
+              [Nothing] Up()
+            end
+         )"), diagnostic_line(334, 2, 4, "Unknown command 'Nothing'")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.source);
@@ -352,7 +448,14 @@ TEST_F(KeyTables, TheSectionHoldsAtMost8192Bytes) {
 // ---- Map lines -----------------------------------------------------------------------------------------
 
 TEST_F(KeyTables, EveryKeyTableHasAMapLine) {
-    written("<a> Up()\nkeydef Keys\nend\nproc Main()\n  Disable(Keys)\nend\n", "main.s", {"-m"});
+    written(quib(R"(
+        <a> Up()
+        keydef Keys
+        end
+        proc Main()
+          Disable(Keys)
+        end
+    )"), "main.s", {"-m"});
     const std::string map = read_text("main.map");
     // The global table (13 bytes) counts the section's table count as well.
     EXPECT_NE(map.find("KeyDef:   unnamed" + std::string(25, ' ') + "      15       0\r\n"), std::string::npos)
@@ -363,22 +466,23 @@ TEST_F(KeyTables, EveryKeyTableHasAMapLine) {
 // ---- The key search of menus ---------------------------------------------------------------------------
 
 TEST_F(KeyTables, AKeyIsFoundByItsValueOrByTheBytesOfItsBody) {
-    written(
-        "proc P()\n"
-        "end\n"
-        "<Ctrl K><b> Up()\n"
-        "<a> Up()\n"
-        "<c> P()\n"
-        "<d> Up() Down()\n"
-        "keydef K\n"
-        "<F1> Up()\n"
-        "end\n"
-        "proc Q()\n"
-        "  Up() Down()\n"
-        "end\n"
-        "proc Main()\n"
-        "  Disable(K)\n"
-        "end\n");
+    written(quib(R"(
+        proc P()
+        end
+        <Ctrl K><b> Up()
+        <a> Up()
+        <c> P()
+        <d> Up() Down()
+        keydef K
+        <F1> Up()
+        end
+        proc Q()
+          Up() Down()
+        end
+        proc Main()
+          Disable(K)
+        end
+    )"));
     struct Case {
         const char* keydef;  // nullptr: the global tree
         int32_t value;

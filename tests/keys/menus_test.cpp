@@ -10,9 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "codegen/opcodes.h"
 #include "symbols/symbols.h"
-#include "tests/support/code_diff.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/messages.h"
 
@@ -20,7 +18,6 @@ namespace qbx::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using namespace codegen::op;
 
 // Command numbers of the builtins the sources use.
 constexpr uint8_t Up = 3, Down = 4;
@@ -43,19 +40,26 @@ protected:
 // ---- Data blocks ------------------------------------------------------------------------------------------
 
 TEST_F(Menus, AMenuEndsInItsDataBlockAfterTheBodiesItsItemsKeep) {
-    const Compiled c = written(
-        "proc P()\n"
-        "end\n"
-        "menu M()\n"
-        "  \"&Open\", Up()\n"       // a builtin: its command number, no body
-        "  \"Save &As\", P()\n"     // a placed proc: its offset plus 256, no body
-        "  \"-\", , divide\n"       // no command, not selectable, no quick key
-        "  \"Three\", Up(3)\n"      // a body that stays: its offset plus 256
-        "end M\n",
-        {"-m"});
-    const Bytes code = join({
-        {RET},                   // P at 0
-        {Up, Up, Up, RET},       // the body of "Three" at 1
+    // The items run a builtin (its command number, no body), a placed proc (its offset plus 256, no
+    // body), nothing (not selectable, no quick key) and a body that stays (its offset plus 256).
+    const Compiled c = written(quib(R"(
+        proc P()
+        end
+        menu M()
+          "&Open", Up()
+          "Save &As", P()
+          "-", , divide
+          "Three", Up(3)
+        end M
+    )"), {"-m"});
+    const CodePart bodies = listing(R"(
+        RET             ; P at 0
+        Up              ; the body of "Three" at 1
+        Up
+        Up
+        RET
+    )");
+    const Bytes block = join({
         // The block at 5: flags 0x0110 with x and y free (0x00C0); 4 items; width 9 ("Save As" + 2).
         {0xF7, 0xD0, 0x01, 4, 9, 0, 0, 0, 0, 0},
         {1, 'M', 0},             // the name; no title
@@ -66,7 +70,7 @@ TEST_F(Menus, AMenuEndsInItsDataBlockAfterTheBodiesItsItemsKeep) {
         {0, 0, 8, 0, 0, 1, '-'},
         {0, 0, 5, 2, 0, 5, 'T', 'h', 'r', 'e', 'e', 1, 1, 0xFF, 0xFF},
     });
-    expect_same_code(c.code, code);
+    expect_listing(c.code, {bodies, data_bytes(block)});
     EXPECT_EQ(address_of("M"), 5);
     // The map line counts the item body and the block: 4 + 10 + 3 + 4 + 14 + 17 + 7 + 15 = 74.
     const std::string map = read_text("main.map");
@@ -74,63 +78,79 @@ TEST_F(Menus, AMenuEndsInItsDataBlockAfterTheBodiesItsItemsKeep) {
 }
 
 TEST_F(Menus, AMenuBarCallsItsMenusAndKeepsBothCasesOfItsQuickKeys) {
-    const Compiled c = written(
-        "menu A()\n"
-        "  \"x\", Up()\n"
-        "end\n"
-        "menubar Bar()\n"
-        "  \"&File\", A\n"
-        "  \"&edit\", A,, \"Help\"\n"
-        "end\n"
-        "proc Main()\n"
-        "  Bar()\n"
-        "end\n");
-    const Bytes code = join({
+    const Compiled c = written(quib(R"(
+        menu A()
+          "x", Up()
+        end
+        menubar Bar()
+          "&File", A
+          "&edit", A,, "Help"
+        end
+        proc Main()
+          Bar()
+        end
+    )"));
+    expect_listing(c.code, {
         // A at 0: 25 bytes.
-        {0xF7, 0xD0, 0x01, 1, 3, 0, 0, 0, 0, 0, 1, 'A', 0, 0},
-        {0, 0, 5, 2, 0, 1, 'x', Up, 0, 0xFF, 0xFF},
-        // The two item bodies at 25 and 29 call A directly.
-        {CALLMENU, 0, 0, RET, CALLMENU, 0, 0, RET},
+        data_bytes(join({
+            {0xF7, 0xD0, 0x01, 1, 3, 0, 0, 0, 0, 0, 1, 'A', 0, 0},
+            {0, 0, 5, 2, 0, 1, 'x', Up, 0, 0xFF, 0xFF},
+        })),
+        listing(R"(
+            CALLMENU M_0000     ; the two item bodies at 25 and 29 call A directly
+            RET
+            CALLMENU M_0000
+            RET
+        )"),
         // Bar at 33: flags 0x0030 and a help text (0x0008); width 6 + 6; history, x and y 1.
-        {0xF7, 0x38, 0x00, 2, 12, 1, 1, 0, 1, 0, 3, 'B', 'a', 'r', 0},
-        {'f', 'e', 'F', 'E'},
-        {0, 0, 0, 2, 1, 4, 'F', 'i', 'l', 'e', 25, 1},
-        {0, 0, 0, 3, 1, 4, 'e', 'd', 'i', 't', 4, 'H', 'e', 'l', 'p', 29, 1},
-        // Main at 81.
-        {CALLMENU, 33, 0, RET},
+        data_bytes(join({
+            {0xF7, 0x38, 0x00, 2, 12, 1, 1, 0, 1, 0, 3, 'B', 'a', 'r', 0},
+            {'f', 'e', 'F', 'E'},
+            {0, 0, 0, 2, 1, 4, 'F', 'i', 'l', 'e', 25, 1},
+            {0, 0, 0, 3, 1, 4, 'e', 'd', 'i', 't', 4, 'H', 'e', 'l', 'p', 29, 1},
+        })),
+        listing(R"(
+            CALLMENU M_0021     ; Main at 81
+            RET
+        )"),
     });
-    expect_same_code(c.code, code);
 }
 
 TEST_F(Menus, OptionsValueFieldsAndStateExpressionsFillHeaderAndItems) {
-    const Compiled c = written(
-        "integer v\n"
-        "menu M()\n"
-        "  command = Down()\n"
-        "  history = v\n"
-        "  \"a\" [v : 3]\n"
-        "  \"b\", , v\n"
-        "  \"c\", , 0x40000\n"
-        "end\n"
-        "menu N()\n"
-        "  title = \"T\"\n"
-        "  x = 5\n"
-        "  noescape\n"
-        "  nokeys\n"
-        "  checkboxes\n"
-        "  width = 30\n"
-        "  \"ab\", Up()\n"
-        "end\n"
-        "proc Main()\n"
-        "  v = 1\n"
-        "  M()\n"
-        "  N()\n"
-        "end\n");
-    const Bytes code = join({
-        {0, 0, 0, 0},               // v
-        {LDINTGB, 0, RET},          // the history at 4 (the default command's body went)
-        {LDINTGB, 0, RET},          // the value of "a" at 7
-        {LDINTGB, 0, RET},          // the state of "b" at 10
+    const Compiled c = written(quib(R"(
+        integer v
+        menu M()
+          command = Down()
+          history = v
+          "a" [v : 3]
+          "b", , v
+          "c", , 0x40000
+        end
+        menu N()
+          title = "T"
+          x = 5
+          noescape
+          nokeys
+          checkboxes
+          width = 30
+          "ab", Up()
+        end
+        proc Main()
+          v = 1
+          M()
+          N()
+        end
+    )"));
+    const CodePart v = data_bytes({0, 0, 0, 0});
+    const CodePart expressions = listing(R"(
+        LDINTGB 0x0000      ; the history at 4 (the default command's body went)
+        RET
+        LDINTGB 0x0000      ; the value of "a" at 7
+        RET
+        LDINTGB 0x0000      ; the state of "b" at 10
+        RET
+    )");
+    const Bytes blocks = join({
         // M at 13: flags 0x01D0 with history (0x0001) computed (0x0002); width 1 + 2 + 3 + 3.
         {0xF7, 0xD3, 0x01, 3, 9, 0, 0, 0, 0, 0, 1, 'M', 0, 0, 0, 0},
         {4, 0},                     // the history's offset
@@ -143,9 +163,14 @@ TEST_F(Menus, OptionsValueFieldsAndStateExpressionsFillHeaderAndItems) {
         // N at 69: no Escape, no hints, check boxes, y free: 0x0280; width 30; x 5; title "T".
         {0xF7, 0x80, 0x02, 1, 30, 0, 5, 0, 0, 0, 1, 'N', 1, 'T', 0},
         {0, 0, 5, 2, 0, 2, 'a', 'b', Up, 0},
-        {LDLITINT1, STINTGB, 0, CALLMENU, 13, 0, CALLMENU, 69, 0, RET},
     });
-    expect_same_code(c.code, code);
+    expect_listing(c.code, {v, expressions, data_bytes(blocks), listing(R"(
+        LDLITINT1
+        STINTGB 0x0000
+        CALLMENU M_000D
+        CALLMENU M_0045
+        RET
+    )")});
 }
 
 // ---- Quick keys -----------------------------------------------------------------------------------------
@@ -168,7 +193,7 @@ TEST_F(Menus, QuickKeyMarksAreTakenOutOfTheText) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        const Compiled c = written(std::string("menu M()\n  \"") + k.text + "\", Up()\nend\n");
+        const Compiled c = written("menu M()\n  \"" + std::string(k.text) + "\", Up()\nend\n");
         // The block at 0: the header, the name "M", no title, the quick key at 13; the item's flags
         // at 14, its quick-key position at 18 and its text behind the length at 19.
         ASSERT_GT(c.code.size(), 20 + k.shown.size());
@@ -183,18 +208,27 @@ TEST_F(Menus, QuickKeyMarksAreTakenOutOfTheText) {
 // ---- Key hints ------------------------------------------------------------------------------------------
 
 TEST_F(Menus, ItemsThatRunTheCodeOfAKeyShowItsNameAndWidenTheMenu) {
-    const Compiled c = written(
-        "<Ctrl O> Up()\n"
-        "<CtrlAlt T> Up(3)\n"
-        "menu M()\n"
-        "  \"&Open\", Up()\n"    // the same command
-        "  \"Three\", Up(3)\n"   // the same bytes
-        "  \"Other\", Down()\n"  // no key
-        "end\n",
-        {"-m"});
-    const Bytes code = join({
-        {Up, Up, Up, RET},  // the key's body at 0
-        {Up, Up, Up, RET},  // the item's body at 4
+    // The items run the same command as a key, the same bytes as a key, and what no key runs.
+    const Compiled c = written(quib(R"(
+        <Ctrl O> Up()
+        <CtrlAlt T> Up(3)
+        menu M()
+          "&Open", Up()
+          "Three", Up(3)
+          "Other", Down()
+        end
+    )"), {"-m"});
+    const CodePart bodies = listing(R"(
+        Up      ; the key's body at 0
+        Up
+        Up
+        RET
+        Up      ; the item's body at 4
+        Up
+        Up
+        RET
+    )");
+    const Bytes data = join({
         // M at 8; width 19: "CtrlAlt T" shows 9 columns, "Three" takes 7, 3 between.
         {0xF7, 0xD0, 0x01, 3, 19, 0, 0, 0, 0, 0, 1, 'M', 0, 'o', 0, 0},
         {0, 0, 5, 2, 1, 4, 'O', 'p', 'e', 'n', Up, 0, 68, 0},
@@ -203,7 +237,7 @@ TEST_F(Menus, ItemsThatRunTheCodeOfAKeyShowItsNameAndWidenTheMenu) {
         // The hints at the end of the code: the shift state as a byte, the letter, NUL.
         {2, 'O', 0, 6, 'T', 0},
     });
-    expect_same_code(c.code, code);
+    expect_listing(c.code, {bodies, data_bytes(data)});
     // The menu's line counts its body and block (64 bytes); its total also the 6 bytes of hints.
     const std::string map = read_text("main.map");
     EXPECT_NE(map.find("Menu:     M" + std::string(31, ' ') + "      64       0\r\n"), std::string::npos) << map;
@@ -211,24 +245,25 @@ TEST_F(Menus, ItemsThatRunTheCodeOfAKeyShowItsNameAndWidenTheMenu) {
 }
 
 TEST_F(Menus, HintsAreSoughtInTheKeydefNamedAndNotForNokeysMenus) {
-    const Compiled c = written(
-        "<a> Up()\n"
-        "keydef K\n"
-        "<b> Up()\n"
-        "end\n"
-        "menu M()\n"
-        "  keydef = K\n"
-        "  \"x\", Up()\n"
-        "end\n"
-        "menu N()\n"
-        "  nokeys\n"
-        "  \"y\", Up()\n"
-        "end\n"
-        "proc Main()\n"
-        "  Disable(K)\n"
-        "  M()\n"
-        "  N()\n"
-        "end\n");
+    const Compiled c = written(quib(R"(
+        <a> Up()
+        keydef K
+        <b> Up()
+        end
+        menu M()
+          keydef = K
+          "x", Up()
+        end
+        menu N()
+          nokeys
+          "y", Up()
+        end
+        proc Main()
+          Disable(K)
+          M()
+          N()
+        end
+    )"));
     // M at 0 (25 bytes) shows the hint "B" of K, not "A"; N at 25 has no hint word at all.
     const int32_t hint = 23;
     ASSERT_GE(c.code.size(), 2u);
@@ -245,15 +280,16 @@ TEST_F(Menus, HintsAreSoughtInTheKeydefNamedAndNotForNokeysMenus) {
 TEST_F(Menus, AnItemCallingAProcDefinedLaterMatchesAKeyOnceTheReferencesAreResolved) {
     // The item's body refers to P before P is placed, the key's body after; only the resolved
     // bytes are the same.
-    const Compiled c = written(
-        "forward proc P(integer i)\n"
-        "menu M()\n"
-        "  \"x\", P(1)\n"
-        "end\n"
-        "proc P(integer i)\n"
-        "  i = i\n"
-        "end\n"
-        "<a> P(1)\n");
+    const Compiled c = written(quib(R"(
+        forward proc P(integer i)
+        menu M()
+          "x", P(1)
+        end
+        proc P(integer i)
+          i = i
+        end
+        <a> P(1)
+    )"));
     const int32_t block = address_of("M");
     ASSERT_GT(block, 0);
     // Header 10, name 2, title 1, quick key 1; the item's flags 4, position 1, text 2, command 2.
@@ -267,74 +303,138 @@ TEST_F(Menus, AnItemCallingAProcDefinedLaterMatchesAKeyOnceTheReferencesAreResol
 // ---- Calls, sizeof and forward menus ------------------------------------------------------------------
 
 TEST_F(Menus, AForwardMenuIsCalledBeforeItIsDefined) {
-    const Compiled c = written(
-        "forward menu M()\n"
-        "forward menubar B()\n"
-        "proc Main()\n"
-        "  M()\n"
-        "  M(\"x\")\n"
-        "  B()\n"
-        "end\n"
-        "menu M()\n"
-        "  \"a\", Up()\n"
-        "end\n"
-        "menubar B()\n"
-        "  \"m\", M\n"
-        "end\n");
-    const Bytes code = join({
-        // Main at 0; M will be at 14, B at 43.
-        {CALLMENU, 14, 0, LDLITSTR, 1, 0, 'x', CALLMENUS, 14, 0, CALLMENU, 43, 0, RET},
-        {0xF7, 0xD0, 0x01, 1, 3, 0, 0, 0, 0, 0, 1, 'M', 0, 0, 0, 0, 5, 2, 0, 1, 'a', Up, 0, 0xFF, 0xFF},
-        {CALLMENU, 14, 0, RET},  // B's item at 39
-        {0xF7, 0x30, 0x00, 1, 3, 1, 1, 0, 1, 0, 1, 'B', 0, 0, 0, 0, 0, 0, 2, 0, 1, 'm', 39, 1},
+    const Compiled c = written(quib(R"(
+        forward menu M()
+        forward menubar B()
+        proc Main()
+          M()
+          M("x")
+          B()
+        end
+        menu M()
+          "a", Up()
+        end
+        menubar B()
+          "m", M
+        end
+    )"));
+    expect_listing(c.code, {
+        listing(R"(
+            CALLMENU M_000E     ; Main at 0; M will be at 14, B at 43
+            LDLITSTR "x"
+            CALLMENUS M_000E
+            CALLMENU M_002B
+            RET
+        )"),
+        data_bytes({0xF7, 0xD0, 0x01, 1, 3, 0, 0, 0, 0, 0, 1, 'M', 0, 0, 0, 0, 5, 2, 0, 1, 'a', Up, 0, 0xFF, 0xFF}),
+        listing(R"(
+            CALLMENU M_000E     ; B's item at 39
+            RET
+        )"),
+        data_bytes({0xF7, 0x30, 0x00, 1, 3, 1, 1, 0, 1, 0, 1, 'B', 0, 0, 0, 0, 0, 0, 2, 0, 1, 'm', 39, 1}),
     });
-    expect_same_code(c.code, code);
 }
 
 TEST_F(Menus, SizeofAMenuIsItsItemCount) {
-    const Compiled c = written(
-        "integer n\n"
-        "menu M()\n"
-        "  \"a\", Up()\n"
-        "  \"b\", Down()\n"
-        "end\n"
-        "proc Main()\n"
-        "  n = sizeof(M)\n"
-        "  M()\n"
-        "end\n");
+    const Compiled c = written(quib(R"(
+        integer n
+        menu M()
+          "a", Up()
+          "b", Down()
+        end
+        proc Main()
+          n = sizeof(M)
+          M()
+        end
+    )"));
     // n at 0, M at 4 (10 + 2 + 1 + 2 + 2 * 11 = 37 bytes), Main at 41.
-    const Bytes main = {LDLITINTB, 2, STINTGB, 0, CALLMENU, 4, 0, RET};
-    ASSERT_EQ(c.code.size(), 41 + main.size());
-    EXPECT_EQ(Bytes(c.code.begin() + 41, c.code.end()), main);
+    ASSERT_GE(c.code.size(), 41u);
+    expect_listing(std::span<const uint8_t>(c.code).subspan(41), R"(
+        LDLITINTB 2
+        STINTGB 0x0000
+        CALLMENU M_0004
+        RET
+    )");
 }
 
 // ---- Refused input ---------------------------------------------------------------------------------------
 
 TEST_F(Menus, BadMenusAreReported) {
     struct Case {
-        const char* source;
+        std::string source;
         int status;
         std::string line;
     };
     const Case cases[] = {
-        {"menu M()\n  colour\n  \"a\", Up()\nend\n", 2, diagnostic_line(207, 2, 3, "Unknown menu option 'colour'")},
+        {quib(R"(
+            menu M()
+              colour
+              "a", Up()
+            end
+         )"), 2, diagnostic_line(207, 2, 3, "Unknown menu option 'colour'")},
         // An option the form does not take is passed over with the token after it.
-        {"menu A()\n  \"a\", Up()\nend\nmenubar B()\n  title = \"T\", A\nend\n", 2,
-         diagnostic_line(207, 5, 3, "Unknown menu option 'title'")},
-        {"menu M()\n  \"a\", , skip\n  \"-\", , divide\nend\n", 2,
-         diagnostic_line(220, 1, 1, "No selectable menu options defined")},
-        {"proc P()\nend\nmenubar B()\n  \"a\", P\nend\n", 2, diagnostic_line(336, 4, 8, "'Menu' type expected")},
-        {"menu M()\n  keydef = Up\n  \"a\", Up()\nend\n", 2, diagnostic_line(336, 2, 12, "'KeyDef' type expected")},
-        {"menu M()\n  command = Nothing()\n  \"a\"\nend\n", 2,
-         diagnostic_line(335, 2, 13, "Undefined symbol 'Nothing' encountered")},
-        {"integer n\nmenu M()\n  str(n), Up()\nend\n", 2, diagnostic_line(212, 3, 3, "constant string required")},
-        {"menu M()\n  \"a\", Up()\n", 2, diagnostic_line(326, 3, 1, "Unexpected end-of-file")},
-        {"menu M()\n  \"a\", Up()\nend N\n", 2, diagnostic_line(336, 3, 5, "identifier 'M' expected")},
-        {"integer n\nforward menu M()\nproc Main()\n  n = sizeof(M)\nend\n", 2,
-         diagnostic_line(221, 4, 14, "'M' not yet declared")},
+        {quib(R"(
+            menu A()
+              "a", Up()
+            end
+            menubar B()
+              title = "T", A
+            end
+         )"), 2, diagnostic_line(207, 5, 3, "Unknown menu option 'title'")},
+        {quib(R"(
+            menu M()
+              "a", , skip
+              "-", , divide
+            end
+         )"), 2, diagnostic_line(220, 1, 1, "No selectable menu options defined")},
+        {quib(R"(
+            proc P()
+            end
+            menubar B()
+              "a", P
+            end
+         )"), 2, diagnostic_line(336, 4, 8, "'Menu' type expected")},
+        {quib(R"(
+            menu M()
+              keydef = Up
+              "a", Up()
+            end
+         )"), 2, diagnostic_line(336, 2, 12, "'KeyDef' type expected")},
+        {quib(R"(
+            menu M()
+              command = Nothing()
+              "a"
+            end
+         )"), 2, diagnostic_line(335, 2, 13, "Undefined symbol 'Nothing' encountered")},
+        {quib(R"(
+            integer n
+            menu M()
+              str(n), Up()
+            end
+         )"), 2, diagnostic_line(212, 3, 3, "constant string required")},
+        {quib(R"(
+            menu M()
+              "a", Up()
+         )"), 2, diagnostic_line(326, 3, 1, "Unexpected end-of-file")},
+        {quib(R"(
+            menu M()
+              "a", Up()
+            end N
+         )"), 2, diagnostic_line(336, 3, 5, "identifier 'M' expected")},
+        {quib(R"(
+            integer n
+            forward menu M()
+            proc Main()
+              n = sizeof(M)
+            end
+         )"), 2, diagnostic_line(221, 4, 14, "'M' not yet declared")},
         // Wider than 200 columns: a note, and the file is written.
-        {"menu M()\n  width = 201\n  \"a\", Up()\nend\n", 0,
-         diagnostic_line(4, 1, 1, "Menu width may exceed screen width")},
+        {quib(R"(
+            menu M()
+              width = 201
+              "a", Up()
+            end
+         )"), 0, diagnostic_line(4, 1, 1, "Menu width may exceed screen width")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.source);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "codegen/code_buffer.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
+#include "tests/support/code_text.h"
 #include "tests/support/decode_check.h"
 
 namespace qbx::test {
@@ -96,6 +98,19 @@ protected:
         EXPECT_LE(c.status, 1) << c.printed;
         EXPECT_TRUE(c.written) << c.printed;
         return c.code;
+    }
+
+    // Compiles `source`, which must succeed, and compares all the code it leaves with `parts`.
+    void expect_code(const std::string& source, std::initializer_list<CodePart> parts,
+                     const std::string& name = "main.s", std::vector<std::string> options = {}) {
+        SCOPED_TRACE(source);
+        expect_listing(code_of(source, name, std::move(options)), parts);
+    }
+
+    // The same, for code that is instructions only.
+    void expect_code(const std::string& source, std::string_view text, const std::string& name = "main.s",
+                     std::vector<std::string> options = {}) {
+        expect_code(source, {listing(text)}, name, std::move(options));
     }
 
     std::filesystem::path dir_;
