@@ -74,6 +74,32 @@ std::string_view current_text(const std::string& uri) {
     return doc != server_state.documents.end() ? std::string_view(doc->second.text) : std::string_view();
 }
 
+// Markdown text as MarkupContent: as it is for a client that reads Markdown, else without the
+// fences around the code.
+void write_markup(json::Writer& w, const std::string& markdown) {
+    w.begin_object();
+    w.key("kind");
+    if (server_state.markdown) {
+        w.string("markdown");
+        w.key("value");
+        w.string(markdown);
+    } else {
+        std::string plain;
+        size_t at = 0;
+        while (at < markdown.size()) {
+            size_t end = markdown.find('\n', at);
+            end = end == std::string::npos ? markdown.size() : end + 1;
+            const std::string_view line = std::string_view(markdown).substr(at, end - at);
+            if (line.substr(0, 3) != "```") plain.append(line);
+            at = end;
+        }
+        w.string("plaintext");
+        w.key("value");
+        w.string(plain);
+    }
+    w.end_object();
+}
+
 // The text of a place's document, its line, and the byte offset of the place in the line.
 struct CursorLine {
     std::string_view text;
@@ -163,12 +189,7 @@ void hover(const Place& at, json::Writer& w) {
     const View& view = *hit.view;
     w.begin_object();
     w.key("contents");
-    w.begin_object();
-    w.key("kind");
-    w.string("markdown");
-    w.key("value");
-    w.string(hover_text(view, *hit.occurrence, written_at(view, hit.occurrence->at)));
-    w.end_object();
+    write_markup(w, hover_text(view, *hit.occurrence, written_at(view, hit.occurrence->at)));
     w.key("range");
     if (!write_range(view, hit.occurrence->at, w)) w.null();
     w.end_object();
@@ -222,12 +243,7 @@ void write_signature(json::Writer& w, const std::string& label, const std::vecto
     w.key("label");
     w.string(label);
     w.key("documentation");
-    w.begin_object();
-    w.key("kind");
-    w.string("markdown");
-    w.key("value");
-    w.string(documentation);
-    w.end_object();
+    write_markup(w, documentation);
     w.key("parameters");
     w.begin_array();
     for (const std::string& p : parameters) {
@@ -311,8 +327,8 @@ void signature_help(const Place& at, json::Writer& w) {
 namespace {
 
 namespace item_kind {
-constexpr int method = 2, function = 3, field = 5, variable = 6, module = 9, property = 10, keyword = 14,
-              constant = 21, event = 23, type_parameter = 25, enum_member = 20;
+constexpr int function = 3, field = 5, variable = 6, module = 9, property = 10, keyword = 14, constant = 21,
+              enum_member = 20;
 }
 
 // Ranks: locals, parameters, globals, procs, builtins, constants.
@@ -602,8 +618,8 @@ void document_links(const std::string& uri, json::Writer& w) {
 namespace {
 
 namespace symbol_kind {
-constexpr int module = 2, namespace_ = 3, package = 4, function = 12, variable = 13, constant = 14, string = 15,
-              key = 20, struct_ = 23, event = 24, object = 19, enum_ = 10, field = 8;
+constexpr int namespace_ = 3, function = 12, variable = 13, constant = 14, string = 15, key = 20, struct_ = 23,
+              event = 24, object = 19, enum_ = 10;
 }
 
 struct SymbolNode {
@@ -642,7 +658,7 @@ const char* construct_word(int32_t k) {
     }
 }
 
-bool write_symbol(json::Writer& w, const View& view, const SymbolNode& n) {
+bool write_symbol(json::Writer& w, const View& view, const SymbolNode& n, const std::string& container = "") {
     int32_t line = 0, start = 0, end = 0, end_line = 0, end_start = 0, end_end = 0;
     if (!to_client(view, n.range, line, start, end)) return false;
     Span last = n.range;
@@ -659,15 +675,33 @@ bool write_symbol(json::Writer& w, const View& view, const SymbolNode& n) {
         ss = start;
         se = start;
     }
+    const std::string name = utf8(n.name.empty() ? std::string("(unnamed)") : n.name);
     w.begin_object();
     w.key("name");
-    w.string(utf8(n.name.empty() ? std::string("(unnamed)") : n.name));
+    w.string(name);
+    w.key("kind");
+    w.number(n.kind);
+    if (!server_state.hierarchical_symbols) {
+        // A client without nested symbols gets a flat list: each child after its parent, naming it.
+        w.key("location");
+        w.begin_object();
+        w.key("uri");
+        w.string(view.files[static_cast<size_t>(view.file)].uri);
+        w.key("range");
+        write_range(w, line, start, end_line, end_start);
+        w.end_object();
+        if (!container.empty()) {
+            w.key("containerName");
+            w.string(container);
+        }
+        w.end_object();
+        for (const SymbolNode& c : n.children) write_symbol(w, view, c, name);
+        return true;
+    }
     if (!n.detail.empty()) {
         w.key("detail");
         w.string(utf8(n.detail));
     }
-    w.key("kind");
-    w.number(n.kind);
     w.key("range");
     write_range(w, line, start, end_line, end_start);
     w.key("selectionRange");
@@ -675,7 +709,7 @@ bool write_symbol(json::Writer& w, const View& view, const SymbolNode& n) {
     if (!n.children.empty()) {
         w.key("children");
         w.begin_array();
-        for (const SymbolNode& c : n.children) write_symbol(w, view, c);
+        for (const SymbolNode& c : n.children) write_symbol(w, view, c, name);
         w.end_array();
     }
     w.end_object();

@@ -3,6 +3,7 @@
 #include "lsp/server.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "lsp/transport.h"
 #include "lsp/uri.h"
@@ -19,7 +20,7 @@ void reset_server() { server_state = ServerState{}; }
 namespace {
 
 namespace error_code {
-constexpr int parse_error = -32700, invalid_request = -32600, method_not_found = -32601, invalid_params = -32602,
+constexpr int parse_error = -32700, internal_error = -32603, invalid_request = -32600, method_not_found = -32601, invalid_params = -32602,
               not_initialized = -32002, request_failed = -32803;
 }
 
@@ -284,6 +285,13 @@ void close_document(const std::string& uri) {
     // Main sources that read it read it from the disk from now on.
     for (auto& [k, r] : s.roots)
         if (r.latest != nullptr && r.latest->file_of(path) >= 0) r.dirty = true;
+    // Open documents that only the closed one read become main sources of their own.
+    for (const auto& [k, doc] : s.documents) {
+        bool covered = s.roots.count(k) != 0;
+        for (const auto& [rk, r] : s.roots)
+            if (r.latest != nullptr && r.latest->file_of(doc.path) >= 0) covered = true;
+        if (!covered) mark_changed(doc.path);
+    }
 }
 
 namespace {
@@ -340,6 +348,11 @@ void initialize(const json::Value& params, json::Writer& w) {
         else continue;
         break;  // the client's first choice that we know
     }
+    const json::Value& text = params["capabilities"]["textDocument"];
+    s.hierarchical_symbols = text["documentSymbol"]["hierarchicalDocumentSymbolSupport"].flag();
+    s.markdown = false;
+    for (const json::Value& format : text["hover"]["contentFormat"].items)
+        if (format.string() == "markdown") s.markdown = true;
     read_settings(params["initializationOptions"]);
     s.initialized = true;
 
@@ -537,7 +550,18 @@ void handle_notification(const json::Value& message) {
     // Other notifications ($/cancelRequest, $/setTrace, initialized, ...) need nothing.
 }
 
+void handle_one(const std::string& body);
+
+// A failure inside one message (memory, a broken invariant) ends that message, not the server.
 void handle_message(const std::string& body) {
+    try {
+        handle_one(body);
+    } catch (const std::exception& e) {
+        send_error(nullptr, error_code::internal_error, std::string("internal error: ") + e.what());
+    }
+}
+
+void handle_one(const std::string& body) {
     json::Value message;
     std::string error;
     if (!json::parse(body, message, error)) {

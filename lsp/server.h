@@ -40,6 +40,9 @@ struct ServerState {
     std::map<std::string, Document> documents;  // by name_key of the path
     std::map<std::string, Root> roots;          // by name_key of the main source's path
     Units units = Units::utf16;
+    // What the client reads: nested document symbols, Markdown. Set from its capabilities.
+    bool hierarchical_symbols = true;
+    bool markdown = true;
     Settings settings;
     bool initialized = false;
     bool shutting_down = false;

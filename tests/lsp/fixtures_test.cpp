@@ -344,6 +344,22 @@ TEST_F(Fixture, DocumentSymbolsOfEveryConstruct) {
     EXPECT_EQ(s.items[5]["children"].items[0]["name"].string(), "<F2>");
 }
 
+TEST_F(Fixture, AClientWithoutNestedSymbolsOrMarkdownGetsFlatSymbolsAndPlainText) {
+    load({{"main.s", "proc Main()\n    integer {^}n\n    n = 1\nend\n"}});
+    server_state.hierarchical_symbols = false;
+    server_state.markdown = false;
+    const json::Value s = ask_document(document_symbols, "main.s");
+    ASSERT_EQ(s.items.size(), 2u);
+    EXPECT_EQ(s.items[0]["name"].string(), "Main");
+    EXPECT_EQ(s.items[0]["location"]["uri"].string(), uri("main.s"));
+    EXPECT_EQ(range_of(s.items[0]["location"]["range"]), (Range{0, 0, 3, 3}));
+    EXPECT_EQ(s.items[1]["name"].string(), "n");
+    EXPECT_EQ(s.items[1]["containerName"].string(), "Main");
+    const json::Value h = ask(hover);
+    EXPECT_EQ(h["contents"]["kind"].string(), "plaintext");
+    EXPECT_EQ(h["contents"]["value"].string(), "integer n\ninteger local, declared in main.s line 2.\n");
+}
+
 TEST_F(Fixture, FoldingRangesOfBodiesBlocksAndConditionals) {
     load({{"main.s",
            "proc Main()\n"        // 0

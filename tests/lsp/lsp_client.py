@@ -89,7 +89,9 @@ class Client:
             self.notifications.append(message)
 
     def initialize(self, options=None, encodings=None):
-        capabilities = {}
+        # As editors declare them: nested document symbols, Markdown in hovers.
+        capabilities = {"textDocument": {"documentSymbol": {"hierarchicalDocumentSymbolSupport": True},
+                                         "hover": {"contentFormat": ["markdown", "plaintext"]}}}
         if encodings:
             capabilities["general"] = {"positionEncodings": encodings}
         result = self.request("initialize", {"processId": os.getpid(), "rootUri": None,
