@@ -120,7 +120,8 @@ void identifier_statement() {
             return;
         }
     }
-    if (const symbols::Builtin* row = symbols::find_builtin(name)) {
+    // Looked up by the token's own text (the name is still current), which the hooks see as a use.
+    if (const symbols::Builtin* row = symbols::find_builtin(t.text)) {
         compile_builtin_call(*row);
         return;
     }

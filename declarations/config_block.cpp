@@ -14,6 +14,7 @@
 #include "source/files.h"
 #include "output/macro_file.h"
 #include "source/files.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 #include "source/preprocessor.h"
 #include "symbols/config_vars.h"
@@ -135,6 +136,7 @@ void assign_variable() {
 }  // namespace
 
 void compile_config_block() {
+    const diagnostics::Position at = source::token().position;
     const bool configuration_less =
         source::source_state.system_mode && source::source_state.options.config_less;
     output::output_state.configuration = !configuration_less;
@@ -152,6 +154,7 @@ void compile_config_block() {
         case tok::kw_endconfig:
             source::next_token();
             symbols::end_scope(false);
+            if (source::hook_state.active) source::note_construct(source::construct_kind::config, "", at);
             return;
         case tok::hash: source::handle_directive(); break;
         case tok::end_of_file: diagnostics::report_here(326, "Unexpected end-of-file"); return;

@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostics.h"
 #include "keys/key_tables.h"
 #include "output/map_file.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 #include "source/preprocessor.h"
 #include "symbols/symbols.h"
@@ -23,6 +24,7 @@ int32_t current() { return source::token().code; }
 }  // namespace
 
 void compile_keydef() {
+    const diagnostics::Position start = source::token().position;
     diagnostics::progress_dot();
     source::expect_keyword(tok::kw_keydef);
     char name[symbols::name_capacity] = {};
@@ -44,6 +46,7 @@ void compile_keydef() {
     if (keydef.kind == symbols::kind::keydef) keydef.value = tree;
     keydef.flags |= symbols::flag::Assigned;
     keys::expect_block_end(name);
+    if (source::hook_state.active) source::note_construct(source::construct_kind::keydef, name, start);
 }
 
 void compile_key_assignment() {
@@ -63,6 +66,7 @@ void compile_key_assignment() {
     }
     end_body(symbols::type::integer, nullptr);
     if (known) keys::bind(sequence, at);
+    if (source::hook_state.active) source::note_construct(source::construct_kind::key_assignment, "", at);
     output::add_to_map_total(output::map_category::proc, codegen::codegen_state.body_length);
 }
 

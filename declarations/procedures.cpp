@@ -16,6 +16,7 @@
 #include "output/debug_info.h"
 #include "output/map_file.h"
 #include "source/files.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
 
@@ -279,6 +280,7 @@ void read_binary_file(bool relative) {
 Symbol* compile_proc(uint32_t return_type) {
     const bool forward = symbols::symbol_state.compiling_forward;
     const bool dll = declaration_state.dll_declaration;
+    const Position start = source::token().position;
     source::expect_keyword(tok::kw_proc);
     const Position at = source::token().position;
     bool cdecl = true;
@@ -335,6 +337,7 @@ Symbol* compile_proc(uint32_t return_type) {
     }
     end_body(return_type, name);
     if (!forward && !dll) {
+        if (source::hook_state.active) source::note_construct(source::construct_kind::proc, name, start);
         output::write_map_line(codegen::codegen_state.body_length, codegen::frame_size(), name,
                                output::map_category::proc);
         if (output::debug_state.on) {

@@ -14,6 +14,7 @@
 #include "keys/menus.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 #include "source/preprocessor.h"
 #include "symbols/symbols.h"
@@ -141,6 +142,7 @@ void compile_text_definition(int32_t kind) {
     const bool is_help = kind == symbols::kind::helpdef;
     keys::MenuHeader& help = text_definition_state.help;
     const int32_t start = codegen::code_position();
+    const diagnostics::Position at = source::token().position;
     diagnostics::progress_dot();
     symbols::symbol_state.scope_state = symbols::construct::data_definition;
     source::next_token();
@@ -174,6 +176,8 @@ void compile_text_definition(int32_t kind) {
     }
 
     expect_end(name);
+    if (source::hook_state.active)
+        source::note_construct(is_help ? source::construct_kind::helpdef : source::construct_kind::datadef, name, at);
     output::write_map_line(codegen::code_position() - start, 0, name,
                            is_help ? output::map_category::help : output::map_category::data);
 }

@@ -11,7 +11,9 @@ namespace qbx::diagnostics {
 
 namespace {
 
-void raw(const char* text, size_t count) { platform::write_stdout(text, count); }
+void raw(const char* text, size_t count) {
+    if (!diagnostics_state.silent) platform::write_stdout(text, count);
+}
 
 void banner_once() {
     if (diagnostics_state.banner_printed) return;

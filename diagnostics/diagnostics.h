@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <string_view>
 
 namespace qbx::diagnostics {
 
@@ -35,6 +37,7 @@ struct DiagnosticsState {
     bool open_line = false;
     bool banner_printed = false;
     bool quiet = false;
+    bool silent = false;  // nothing reaches the console: a check hands its diagnostics to its hook
     Form form = Form::plain;
     Position last_position;  // of the latest diagnostic printed, for a line that adds to it
     bool switched_off[warning_count + 1] = {};  // by warning index 1..16
@@ -64,6 +67,9 @@ void progress_dot();
 // Writes the question at line start and reads one line of at most `max` characters.
 // False when nothing was entered (an empty line or the end of input).
 bool ask(const char* question, char* answer, int max);
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when there is none.
+size_t utf8_length(std::string_view bytes);
 
 // ---- Message formatter ------------------------------------------------------------------------
 // One argument of the formatter: an integer (for %c, %d, %i, %x, %ld, %li, %lx) or a text (%s, %fs).

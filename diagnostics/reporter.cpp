@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
 #include "source/files.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 
 namespace qbx::diagnostics {
@@ -15,6 +16,30 @@ namespace qbx::diagnostics {
 DiagnosticsState diagnostics_state;
 
 void reset() { diagnostics_state = DiagnosticsState{}; }
+
+size_t utf8_length(std::string_view bytes) {
+    auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    const unsigned lead = byte(0);
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // below: overlong
+        if (lead == 0xED) high = 0x9F;  // above: surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // below: overlong
+        if (lead == 0xF4) high = 0x8F;  // above: beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
 
 namespace {
 
@@ -146,31 +171,6 @@ void print_gnu(int code, int number, bool as_error, Position at, const char* mes
     platform::write_stderr(line.data(), line.size());
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when there is none.
-size_t utf8_length(std::string_view bytes) {
-    auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
-    const unsigned lead = byte(0);
-    size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // below: overlong
-        if (lead == 0xED) high = 0x9F;  // above: surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // below: overlong
-        if (lead == 0xF4) high = 0x8F;  // above: beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
-
 // A JSON string of bytes: file names and messages are passed on as they are where they are UTF-8;
 // the quote, the backslash and control characters are escaped, and any other byte (a character of
 // a source in a single-byte code page) is written as the code point of the same number.
@@ -228,9 +228,29 @@ void print_json(const char* word, const char* number, Position at, const char* m
     platform::write_stderr(line.data(), line.size());
 }
 
+// Under the hooks a diagnostic goes to their sink, with the extent of the token it points at.
+void hand_over(int code, bool as_error, Position at, const char* message) {
+    source::Diagnostic out;
+    out.code = code;
+    out.severity = code < 100    ? source::severity::note
+                   : !as_error   ? source::severity::warning
+                   : code >= 300 ? source::severity::fatal
+                                 : source::severity::error;
+    out.at = at;
+    const Position here = source::token().position;
+    if (here.file == at.file && here.line == at.line && here.column == at.column && at.line > 0)
+        out.length = source::token_end_column() - at.column;
+    out.message = message;
+    source::hook_state.hooks.diagnostic(out);
+}
+
 void print(int code, int number, bool as_error, Position at, const char* message) {
     DiagnosticsState& d = diagnostics_state;
     d.last_position = at;
+    if (source::hook_state.hooks.diagnostic != nullptr) {
+        hand_over(code, as_error, at, message);
+        return;
+    }
     switch (d.form) {
     case Form::plain: print_plain(code, number, as_error, at, message); break;
     case Form::gnu: print_gnu(code, number, as_error, at, message); break;
@@ -286,6 +306,14 @@ void internal_error(const char* message) { report_here(internal_error_code, mess
 void report_detail(const char* text) {
     const DiagnosticsState& d = diagnostics_state;
     std::string line;
+    if (source::hook_state.hooks.diagnostic != nullptr) {
+        source::Diagnostic detail;
+        detail.code = source::detail_code;
+        detail.at = d.last_position;
+        detail.message = text;
+        source::hook_state.hooks.diagnostic(detail);
+        return;
+    }
     switch (d.form) {
     case Form::plain: write_line_at_line_start(text); break;
     case Form::gnu:

@@ -33,6 +33,17 @@ void open_main_source() {
 
 }  // namespace
 
+// After the last source line: publics, key tables, the unused-name check of the global scope,
+// global fixups and menu key hints.
+void end_of_source() {
+    symbols::symbol_state.scope_state = symbols::construct::top_level;
+    symbols::collect_publics();
+    keys::build_key_tables();
+    symbols::end_scope(true);
+    codegen::resolve_references();
+    keys::finish_menus();
+}
+
 // The phases of one compilation, always in this order. The byte code, the output files, the map file
 // and the key tables join the sequence at the places named below as their subsystems arrive.
 void compile() {
@@ -47,15 +58,7 @@ void compile() {
     // Under the C binding export no publics are collected and menus are declared public as they are read.
     output::output_state.c_export = source::source_state.options.c_export;
     declarations::compile_unit();
-
-    // After the last source line: publics, key tables, the unused-name check of the global scope,
-    // global fixups and menu key hints.
-    symbols::symbol_state.scope_state = symbols::construct::top_level;
-    symbols::collect_publics();
-    keys::build_key_tables();
-    symbols::end_scope(true);
-    codegen::resolve_references();
-    keys::finish_menus();
+    end_of_source();
     output::keep_map_file();
 
     // Output: the C binding files or the compiled macro file (or burn-in), the map summary and the
@@ -93,6 +96,28 @@ output::OutputRequest output_request() {
     request.editor_name = d.editor_name;
     request.find_editor = find_editor_name;
     return request;
+}
+
+CheckResult check_source(const char* name) {
+    CheckResult result;
+    try {
+        copy_name(driver_state.source_name, name);
+        codegen::create_code_buffer();
+        source::source_state.main_source = source::open_source_file(nullptr, driver_state.source_name);
+        driver_state.source_opened = true;
+        declarations::compile_unit();
+        end_of_source();
+    } catch (const diagnostics::FatalStop&) {
+        result.stopped = true;
+    }
+    source::finish_hooks();
+    try {
+        source::close_all();
+    } catch (const diagnostics::FatalStop&) {
+    }
+    source::reset_hooks();
+    result.exit_status = diagnostics::diagnostics_state.exit_status;
+    return result;
 }
 
 // The end sequence: runs once, also after a fatal error.

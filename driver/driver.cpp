@@ -50,12 +50,18 @@ void reset_all() {
     keys::reset_key_tables();
     keys::reset_menus();
     output::reset_debug_info();
+    source::reset_hooks();
     driver_state = DriverState{};
 }
 
 void raise_exit_status(int status) {
     int& exit_status = diagnostics::diagnostics_state.exit_status;
     if (exit_status < status) exit_status = status;
+}
+
+void copy_name(char* buffer, const char* name) {
+    if (std::strlen(name) >= static_cast<size_t>(name_capacity)) source::refuse_long_name(name);
+    std::strcpy(buffer, name);
 }
 
 namespace {
@@ -98,12 +104,6 @@ constexpr const char* usage_lines[] = {
 
 void print_usage() {
     for (const char* line : usage_lines) diagnostics::write_line_at_line_start(line);
-}
-
-// Copies a file name into its buffer; a name that does not fit is refused, never cut.
-void copy_name(char* buffer, const char* name) {
-    if (std::strlen(name) >= static_cast<size_t>(name_capacity)) source::refuse_long_name(name);
-    std::strcpy(buffer, name);
 }
 
 // An argument is an option when it starts with "-", or with "/" as the host's rule allows (on POSIX
@@ -309,6 +309,42 @@ void start_up() {
 }
 
 }  // namespace
+
+CheckResult check(const CheckRequest& request) {
+    start_up();
+    source::install_hooks(request.hooks);
+    diagnostics::diagnostics_state.silent = true;
+    source::source_state.options.no_prompt = true;
+    try {
+        for (int i = 0; i < request.define_count; ++i) define_symbol(request.defines[i]);
+    } catch (const diagnostics::FatalStop&) {
+        source::finish_hooks();
+        return CheckResult{diagnostics::diagnostics_state.exit_status, true};
+    }
+    return check_source(request.source_name);
+}
+
+CheckResult scan(const CheckRequest& request) {
+    start_up();
+    source::install_hooks(request.hooks);
+    diagnostics::diagnostics_state.silent = true;
+    diagnostics::diagnostics_state.lenient = true;
+    CheckResult result;
+    try {
+        copy_name(driver_state.source_name, request.source_name);
+        source::open_source_file(nullptr, driver_state.source_name);
+        while (source::next_token() != source::tok::end_of_file) {
+        }
+    } catch (const diagnostics::FatalStop&) {
+        result.stopped = true;
+    }
+    try {
+        source::close_all();
+    } catch (const diagnostics::FatalStop&) {
+    }
+    source::reset_hooks();
+    return result;
+}
 
 int run(int argc, const char* const* argv) {
     start_up();

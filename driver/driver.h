@@ -6,6 +6,7 @@
 
 #include "output/macro_file.h"
 #include "source/files.h"
+#include "source/hooks.h"
 
 namespace qbx::driver {
 
@@ -39,6 +40,27 @@ output::OutputRequest output_request();
 
 // Runs the compiler on a command line (argv[0] is the program) and returns the exit status.
 int run(int argc, const char* const* argv);
+
+// A check: one source read through the end-of-source checks, with the hooks of a tool that runs the
+// front end in its own process (source/hooks.h). Nothing is printed and no file is written.
+struct CheckRequest {
+    const char* source_name = "";          // a full name
+    source::Hooks hooks;
+    const char* const* defines = nullptr;  // "NAME" or "NAME=VALUE", as the -d option takes them
+    int define_count = 0;
+};
+struct CheckResult {
+    int exit_status = 0;
+    bool stopped = false;  // a fatal error ended the reading
+};
+CheckResult check(const CheckRequest& request);
+// The tokens of the main source alone, read by the lexer without compiling them: for the token hook
+// when a check stops early. Lexical errors go to the diagnostic hook and do not stop the reading.
+CheckResult scan(const CheckRequest& request);
+// The reading phases of check, after the start.
+CheckResult check_source(const char* name);
+// Copies a file name into its buffer; a name that does not fit is refused, never cut.
+void copy_name(char* buffer, const char* name);
 
 // ---- File names -------------------------------------------------------------------------------
 // Rewrites `name` in place as a full path; see file_names.cpp. False when the result would not fit.

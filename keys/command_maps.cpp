@@ -11,6 +11,7 @@
 #include "diagnostics/diagnostics.h"
 #include "keys/key_tables.h"
 #include "output/map_file.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 #include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
@@ -141,6 +142,7 @@ void lay_down_block(Symbol& symbol, const CommandMap& map) {
 }  // namespace
 
 void compile_cmdmap() {
+    const diagnostics::Position at = source::token().position;
     diagnostics::progress_dot();
     symbols::symbol_state.scope_state = symbols::construct::command_map;
     source::expect_keyword(tok::kw_cmdmap);
@@ -159,6 +161,7 @@ void compile_cmdmap() {
         symbol.flags |= symbols::flag::Written;
     }
     expect_block_end(name);
+    if (source::hook_state.active) source::note_construct(source::construct_kind::cmdmap, name, at);
     output::write_map_line(codegen::code_position() - start, codegen::frame_size(), name,
                            output::map_category::cmdmap);
 }

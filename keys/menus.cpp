@@ -16,6 +16,7 @@
 #include "keys/key_tables.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 #include "source/preprocessor.h"
 #include "symbols/symbols.h"
@@ -613,6 +614,7 @@ void compile_menu() {
     read_items();
     expect_block_end(menu.name);
     if (!menu.selectable) diagnostics::report(220, at, "No selectable menu options defined");
+    if (source::hook_state.active) source::note_construct(source::construct_kind::menu, menu.name, at);
 
     // A name taken by another kind has been reported; its record keeps its own address.
     if (symbol.kind == symbols::kind::menu) {

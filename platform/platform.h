@@ -121,5 +121,10 @@ void write_stderr(const char* data, size_t count);
 // Reads one line from standard input into `out`, at most `max` characters (the rest of a longer
 // line is left unread, as a fixed-buffer read would). False at end of input with nothing read.
 bool read_stdin_line(std::string& out, size_t max);
+// Reads at most `count` bytes of standard input as they are (binary on Windows), waiting for the
+// first: bytes read, 0 at the end of input, -1 on failure. Not to be mixed with read_stdin_line.
+int64_t read_stdin(void* data, size_t count);
+// Whether standard input has bytes to read (or its end) within `milliseconds`.
+bool stdin_ready(int milliseconds);
 
 }  // namespace qbx::platform

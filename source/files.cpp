@@ -7,6 +7,7 @@
 
 #include "output/debug_info.h"
 #include "platform/platform.h"
+#include "source/hooks.h"
 
 namespace qbx::source {
 
@@ -22,6 +23,8 @@ void reset_files() {
         slot.open = false;
         slot.handle = -1;
         slot.delete_on_close = false;
+        slot.memory = nullptr;
+        slot.memory_size = slot.memory_read = 0;
         slot.reader = ReaderState{};
     }
     source_state.top = 0;
@@ -49,21 +52,57 @@ platform::OpenMode platform_mode(Mode mode) {
     return platform::OpenMode::read;
 }
 
+// A source held in memory by the hooks, for reading.
+bool in_memory(Mode mode, const char* name, SourceText& text) {
+    const Hooks& hooks = hook_state.hooks;
+    return mode == Mode::read && hooks.overlay != nullptr && hooks.overlay(name, text);
+}
+
 // Takes the next slot and opens the file in it; -1 when the system refuses.
 int take_slot(Mode mode, const char* name) {
     SourceState& s = source_state;
     if (s.top >= file_slots - 1) diagnostics::report_without_position(too_many_files_code, "Too many files open");
     if (std::strlen(name) >= static_cast<size_t>(name_capacity)) refuse_long_name(name);
-    int handle = platform::open_file(name, platform_mode(mode));
-    if (handle < 0) return -1;
+    SourceText text;
+    const bool memory = hook_state.active && in_memory(mode, name, text);
+    int handle = memory ? -1 : platform::open_file(name, platform_mode(mode));
+    if (handle < 0 && !memory) return -1;
     int index = ++s.top;
     FileSlot& slot = s.slots[index];
     std::strcpy(slot.name, name);
     slot.open = true;
     slot.handle = handle;
     slot.delete_on_close = false;
+    slot.memory = reinterpret_cast<const unsigned char*>(text.data);
+    slot.memory_size = text.size;
+    slot.memory_read = 0;
     slot.reader = ReaderState{};
     return index;
+}
+
+// Reads from a slot's file or memory: bytes read, or -1.
+int64_t read_slot(FileSlot& slot, void* data, size_t count) {
+    if (slot.memory == nullptr) return platform::read_file(slot.handle, data, count);
+    const size_t left = slot.memory_size - slot.memory_read;
+    const size_t n = count < left ? count : left;
+    std::memcpy(data, slot.memory + slot.memory_read, n);
+    slot.memory_read += n;
+    return static_cast<int64_t>(n);
+}
+
+bool is_absolute(const char* name) {
+    if (platform::is_separator(name[0])) return true;
+    const char c = name[0];
+    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
+}
+
+// Under the hooks a source's name is made full, relative names from their base directory.
+std::string hooked_name(const char* name) {
+    const char* base = hook_state.hooks.base_directory;
+    if (base == nullptr || *base == 0 || is_absolute(name)) return platform::full_path(name);
+    std::string joined = base;
+    if (!platform::is_separator(joined.back())) joined += platform::preferred_separator;
+    return platform::full_path(joined + name);
 }
 
 void report_open_failure(const Position* at, const char* name) {
@@ -108,7 +147,8 @@ bool close(int index) {
     FileSlot& slot = source_state.slots[index];
     if (!slot.open) return true;
     slot.open = false;
-    bool ok = platform::close_file(slot.handle);
+    bool ok = slot.memory != nullptr || platform::close_file(slot.handle);
+    slot.memory = nullptr;
     slot.handle = -1;
     if (!ok) diagnostics::report_without_position(307, format("Error closing file '%s'", {slot.name}));
     if (slot.delete_on_close) {
@@ -161,7 +201,7 @@ int32_t read(int32_t count, void* data, int index) {
     if (!valid_index(index)) return 0;
     if (count <= 0) return 0;
     FileSlot& slot = source_state.slots[index];
-    int64_t got = platform::read_file(slot.handle, data, static_cast<size_t>(count));
+    int64_t got = read_slot(slot, data, static_cast<size_t>(count));
     if (got < 0) {
         diagnostics::report_without_position(309, format("Error reading file '%s'", {slot.name}));
         return 0;
@@ -177,7 +217,12 @@ int64_t seek(int origin, int64_t offset, int index) {
     return position;
 }
 
-bool exists(const char* name) { return platform::find_ordinary_file(name); }
+bool exists(const char* name) {
+    if (!hook_state.active) return platform::find_ordinary_file(name);
+    const std::string full = hooked_name(name);
+    SourceText text;
+    return in_memory(Mode::read, full.c_str(), text) || platform::find_ordinary_file(full);
+}
 
 void refuse_long_name(const char* name) {
     diagnostics::report_without_position(305, format("File name too long: '%s'", {name}));
@@ -220,6 +265,11 @@ bool has_extension(const char* name) {
 }
 
 int open_source_file(const Position* at, const char* name) {
+    std::string full;
+    if (hook_state.active) {
+        full = hooked_name(name);
+        name = full.c_str();
+    }
     SourceState& s = source_state;
     s.reader.saved_system_mode = s.system_mode;
     if (s.open_sources > 0) s.slots[s.top].reader = s.reader;
@@ -231,6 +281,8 @@ int open_source_file(const Position* at, const char* name) {
     s.source_files.emplace_back(name);
     s.included_at.push_back(at != nullptr ? *at : Position{-1, 0, 0});
     ++s.open_sources;
+    if (hook_state.hooks.source_opened != nullptr)
+        hook_state.hooks.source_opened(static_cast<int32_t>(s.source_files.size() - 1), name, at);
 
     ReaderState& r = s.reader;
     r = ReaderState{};
@@ -293,7 +345,7 @@ int32_t read_char_slow() {
         return r.current;
     }
     if (!r.last_chunk) {
-        int64_t got = platform::read_file(s.slots[s.top].handle, r.buffer, chunk_size);
+        int64_t got = read_slot(s.slots[s.top], r.buffer, chunk_size);
         // A failing read is reported rather than taken for the end, which would compile half a file.
         if (got < 0)
             diagnostics::report_without_position(309, format("Error reading file '%s'", {s.slots[s.top].name}));

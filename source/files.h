@@ -41,6 +41,10 @@ struct FileSlot {
     bool open = false;
     int handle = -1;
     bool delete_on_close = false;
+    // A source held in memory (see hooks.h) is read from here instead of a handle.
+    const unsigned char* memory = nullptr;
+    size_t memory_size = 0;
+    size_t memory_read = 0;
     ReaderState reader;
     unsigned char buffer[chunk_size + 1] = {};  // a chunk and the zero after it
 };
@@ -91,10 +95,6 @@ size_t file_part_start(std::string_view name);
 // into `out`, which holds name_capacity bytes; a part too long for it is refused.
 void directory_part(const char* name, char* out);
 
-// Where the file-name part of a name starts: after its last separator of either kind.
-size_t file_part_start(std::string_view name);
-// The directory part of `name` (up to and with its last separator, separators in the host's form)
-// into `out`, which holds name_capacity bytes; a part too long for it is refused.
 // Closes every slot from the top index down to 0.
 void close_all();
 

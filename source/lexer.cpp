@@ -9,6 +9,7 @@
 
 #include "output/debug_info.h"
 #include "source/files.h"
+#include "source/hooks.h"
 #include "symbols/hash.h"
 #include "symbols/symbols.h"
 #include "symbols/upper_case.h"
@@ -270,6 +271,7 @@ bool is_declared_constant(const char* name) {
     if (is_declared_constant(t.text)) return false;
     t.value = symbols::find_named_constant();
     t.code = tok::integer_literal;
+    if (hook_state.active) note_named_constant(t.value);
     return true;
 }
 
@@ -553,6 +555,7 @@ int32_t next_token() {
             }
             if (handlers[cls](c)) break;
         }
+        if (hook_state.active) [[unlikely]] after_token();
     }
     source_state.reader.line_start = false;
     return t.code;
@@ -585,6 +588,7 @@ void read_key_literal() {
     t.text[n] = 0;
     t.length = n;
     t.code = tok::key_literal;
+    token_grown();
 }
 
 void read_directive_name() {
@@ -596,6 +600,7 @@ void read_directive_name() {
     t.text[t.length] = 0;
     t.code = tok::identifier;
     t.value = 0;
+    token_grown();
 }
 
 void read_rest_of_line() {
@@ -609,6 +614,7 @@ void read_rest_of_line() {
     }
     t.text[n] = 0;
     t.length = n;
+    token_grown();
 }
 
 int32_t read_line(char* buffer, int32_t max) {

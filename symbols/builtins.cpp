@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "source/files.h"
+#include "source/hooks.h"
 #include "symbols/name_index.h"
 #include "symbols/symbols.h"
 #include "symbols/vocabulary.h"
@@ -71,6 +72,7 @@ const Builtin* find_builtin(const char* name) {
     if (name == nullptr) return nullptr;
     const Builtin* row = find_in_name_index(builtin_index, builtins, name);
     if (row != nullptr && row->hidden != 0 && !source::source_state.system_mode) return nullptr;
+    if (source::hook_state.active) source::note_builtin_lookup(name, row);
     return row;
 }
 

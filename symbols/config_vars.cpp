@@ -2,6 +2,7 @@
 #include "symbols/config_vars.h"
 
 #include "source/files.h"
+#include "source/hooks.h"
 #include "symbols/name_index.h"
 #include "symbols/symbols.h"
 
@@ -69,6 +70,7 @@ const ConfigVar* find_config_var(const char* name) {
     if (name == nullptr) return nullptr;
     const ConfigVar* row = find_in_name_index(config_index, config_vars, name);
     if (row != nullptr && row->hidden != 0 && !source::source_state.system_mode) return nullptr;
+    if (source::hook_state.active) source::note_config_lookup(name, row);
     return row;
 }
 

@@ -7,6 +7,7 @@
 
 #include "codegen/code_buffer.h"
 #include "codegen/jumps.h"
+#include "source/hooks.h"
 #include "source/lexer.h"
 #include "symbols/hash.h"
 #include "symbols/name_index.h"
@@ -171,6 +172,19 @@ void check_plain_identifier() {
     }
 }
 
+// Tells the hooks where a name is declared; the name's extent is its token's when it is the current one.
+void note_declaration(const Symbol& record, Position at, int32_t role) {
+    if (at.line <= 0) return;  // a -d definition has no place in a source
+    const source::Token& t = source::token();
+    const bool current = t.position.file == at.file && t.position.line == at.line && t.position.column == at.column;
+    source::NameUse u;
+    u.role = role;
+    u.at = at;
+    u.end_column = current ? source::token_end_column() : at.column + static_cast<int32_t>(std::strlen(record.name));
+    u.symbol = &record;
+    source::note_name_use(u);
+}
+
 Symbol& declare_predefined(const char* name) {
     Scope& scope = symbol_state.global;
     return add_record(symbol_state.global_records, scope, find_link(scope, name), name, Position{}, true, 0);
@@ -241,6 +255,7 @@ void copy_name(char (&target)[name_capacity], const char* name) {
 Symbol* find_symbol(Scope& scope, const char* name) {
     Symbol* record = &scope == &symbol_state.global ? find_global(name) : *find_link(scope, name);
     if (record != nullptr && symbol_state.mark_used) record->flags |= flag::Used;
+    if (source::hook_state.active) source::note_symbol_lookup(name, record);
     return record;
 }
 
@@ -275,13 +290,16 @@ Symbol* declare_symbol(Position at, int opts, Scope& scope, const char* name, bo
     Symbol** link = find_link(scope, text);
     if (*link != nullptr) {
         existed = true;
+        if (source::hook_state.active) note_declaration(**link, at, source::role::redeclaration);
         if ((opts & options::existing) == 0) {
             diagnostics::report(327, at, diagnostics::format("duplicate identifier '%fs'", {text}));
         }
         return *link;
     }
-    return &add_record(pool_of(scope), scope, link, text, at, (opts & options::global) != 0,
-                       source::token().debug_file);
+    Symbol& record = add_record(pool_of(scope), scope, link, text, at, (opts & options::global) != 0,
+                                source::token().debug_file);
+    if (source::hook_state.active) note_declaration(record, at, source::role::declaration);
+    return &record;
 }
 
 Symbol* declare_name(bool global) {

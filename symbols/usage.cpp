@@ -9,6 +9,7 @@
 #include "output/debug_info.h"
 #include "output/macro_file.h"
 #include "output/map_file.h"
+#include "source/hooks.h"
 #include "symbols/symbols.h"
 
 namespace qbx::symbols {
@@ -67,6 +68,8 @@ void full_name(const Symbol& record, char (&out)[2 * name_capacity]) {
 }
 
 void end_scope(bool global) {
+    if (source::hook_state.hooks.scope_end != nullptr)
+        source::hook_state.hooks.scope_end(global ? symbol_state.global : symbol_state.local, global);
     if (global) {
         examine(symbol_state.global);
         output::close_publics_section();
