@@ -134,8 +134,12 @@ void refresh_scope(const symbols::Scope& scope, bool forget) {
 
 void on_scope_end(const symbols::Scope& scope, bool global) { refresh_scope(scope, !global); }
 
+// The records of a scope, each register record followed by its members ("record.member").
 void copy_scope(const symbols::Scope& scope, std::vector<Entity>& out) {
-    for (const symbols::Symbol* r = scope.first; r != nullptr; r = r->next) copy_record(out.emplace_back(), *r);
+    for (const symbols::Symbol* r = scope.first; r != nullptr; r = r->next) {
+        copy_record(out.emplace_back(), *r);
+        if (r->members != nullptr) copy_scope(*r->members, out);
+    }
 }
 
 void on_visible(const symbols::Scope& local, const symbols::Scope& global, int32_t construct) {

@@ -183,7 +183,24 @@ void hover(const Place& at, json::Writer& w) {
     Views v;
     const Hit hit = look_up(at, v);
     if (hit.occurrence == nullptr) {
-        w.null();
+        // A function the language writes as a keyword.
+        const CursorLine cursor = cursor_line(at);
+        size_t start = cursor.end, end = cursor.end;
+        while (start > 0 && name_char(cursor.line[start - 1])) --start;
+        while (end < cursor.line.size() && name_char(cursor.line[end])) ++end;
+        const KeywordFunction* k = keyword_function(cursor.line.substr(start, end - start));
+        if (k == nullptr) {
+            w.null();
+            return;
+        }
+        const Encoding e = server_state.settings.encoding;
+        w.begin_object();
+        w.key("contents");
+        write_markup(w, describe_keyword_function(*k));
+        w.key("range");
+        write_range(w, at.line, client_column(cursor.line, static_cast<int32_t>(start), e, server_state.units), at.line,
+                    client_column(cursor.line, static_cast<int32_t>(end), e, server_state.units));
+        w.end_object();
         return;
     }
     const View& view = *hit.view;
@@ -280,7 +297,13 @@ void signature_help(const Place& at, json::Writer& w) {
     const symbols::Builtin* row = nullptr;
     if (hit.occurrence != nullptr && hit.occurrence->what == target::builtin) row = &symbols::builtins[hit.occurrence->index];
     if (hit.occurrence == nullptr) row = builtin_named(name);
-    if (row != nullptr) {
+    const KeywordFunction* keyword = hit.occurrence == nullptr ? keyword_function(name) : nullptr;
+    if (keyword != nullptr) {
+        label = keyword->signature;
+        for (const char* p : keyword->parameters)
+            if (p != nullptr) parameters.emplace_back(p);
+        documentation = describe_keyword_function(*keyword);
+    } else if (row != nullptr) {
         const symbols::Builtin& called = called_row(*row);
         label = builtin_signature(called);
         parameters = parameter_labels(called.signature, called.omittable);
@@ -468,7 +491,17 @@ void completion(const Place& at, json::Writer& w) {
     w.boolean(false);
     w.key("items");
     w.begin_array();
-    if (before == "#") {
+    if (word > 0 && line[word - 1] == '.') {
+        // The members of a register record.
+        size_t record = word - 1;
+        while (record > 0 && name_char(line[record - 1])) --record;
+        const std::string prefix = std::string(line.substr(record, word - record));
+        const Analysis scopes = scopes_at(at.uri, v.latest, at.line + 1, static_cast<int32_t>(record) + 1);
+        for (const std::vector<Entity>* list : {&scopes.visible.locals, &scopes.visible.globals})
+            for (const Entity& e : *list)
+                if (e.name.size() > prefix.size() && starts_with(e.name, prefix))
+                    add_item(c, e.name.substr(prefix.size()), item_kind::field, rank_local, "integer member");
+    } else if (before == "#") {
         for (const char* d : directive_words) add_item(c, d, item_kind::keyword, rank_keyword, "directive");
     } else if (!before.empty() && before[0] == '<' && before.find('>') == std::string_view::npos) {
         for (const char* shift : {"Shift", "Ctrl", "Alt", "CtrlShift", "AltShift", "CtrlAlt", "CtrlAltShift", "Grey", "KeyPad"})

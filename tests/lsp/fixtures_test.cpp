@@ -422,6 +422,7 @@ TEST_F(Fixture, CompletionByContext) {
         {"main.s", "proc Main()\n    integer n\n    n = CfgR{^}\nend\n", "", "CfgRange"},  // system mode only
         {"main.si", "proc Main()\n    integer n\n    n = CfgR{^}\nend\n", "CfgRange", ""},
         {"main.s", "proc Main()\n    integer n\n    n = _overw{^}\nend\n", "_overwrite_", ""},
+        {"main.s", "proc Main()\n    register r\n    r.a{^}\nend\n", "ax", "bx"},
     };
     for (const Case& c : cases) {
         reset_server();
@@ -436,6 +437,18 @@ TEST_F(Fixture, CompletionByContext) {
             EXPECT_EQ(std::find(l.begin(), l.end(), c.unwanted), l.end()) << c.source;
         }
     }
+}
+
+TEST_F(Fixture, FunctionsWrittenAsKeywordsHaveHoverAndSignatures) {
+    load({{"main.s", "proc Main()\n    integer n\n    n = {[len{^}gth]}(\"ab\") + max(1, \n    )\nend\n"}});
+    const json::Value h = ask(hover);
+    EXPECT_NE(std::string(h["contents"]["value"].string()).find("integer length(string)"), std::string::npos);
+    EXPECT_EQ(range_of(h["range"]), marked("main.s", 0));
+    json::Writer w;
+    signature_help(Place{uri("main.s"), 2, 30}, w);  // after "max(1, "
+    const json::Value s = parse(w.out);
+    EXPECT_EQ(s["signatures"].items.at(0)["label"].string(), "integer max(integer, integer)");
+    EXPECT_EQ(s["activeParameter"].integer(), 1);
 }
 
 TEST_F(Fixture, SignatureHelpOfTheInnermostCall) {
