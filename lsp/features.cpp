@@ -563,6 +563,7 @@ int32_t included_file_at(const View& v, int32_t line, int32_t column) {
 
 }  // namespace
 
+// A list of one Location, the form most clients expect; null when there is none.
 void definition(const Place& at, json::Writer& w) {
     Views v;
     const Hit hit = look_up(at, v);
@@ -572,20 +573,25 @@ void definition(const Place& at, json::Writer& w) {
             w.null();
             return;
         }
+        w.begin_array();
         w.begin_object();
         w.key("uri");
         w.string(hit.view->files[static_cast<size_t>(included)].uri);
         w.key("range");
         write_range(w, 0, 0, 0, 0);
         w.end_object();
+        w.end_array();
         return;
     }
-    if (hit.occurrence->what != target::entity) {
+    const Entity* e = hit.occurrence->what == target::entity ? &entity_of(*hit.view, *hit.occurrence) : nullptr;
+    int32_t line = 0, start = 0, end = 0;
+    if (e == nullptr || e->declared.line <= 0 || !to_client(*hit.view, declared_span(*e), line, start, end)) {
         w.null();
         return;
     }
-    const Entity& e = entity_of(*hit.view, *hit.occurrence);
-    if (e.declared.line <= 0 || !write_location(*hit.view, declared_span(e), w)) w.null();
+    w.begin_array();
+    write_location(*hit.view, declared_span(*e), w);
+    w.end_array();
 }
 
 void references(const Place& at, bool with_declaration, json::Writer& w) {

@@ -208,8 +208,9 @@ TEST_F(Fixture, DefinitionReferencesAndHighlightAcrossAnInclude) {
     load({{"main.s", "#include {[\"lib.s\"]}\nproc Main()\n    {[SHOW{^}COUNT]}(1)\n    {[showcount]}(2)\nend\n"},
           {"lib.s", "proc {[ShowCount]}(integer n)\n    n = n + 1\nend\n"}});
     const json::Value d = ask(definition);
-    EXPECT_EQ(d["uri"].string(), uri("lib.s"));
-    EXPECT_EQ(range_of(d["range"]), marked("lib.s", 0));
+    ASSERT_EQ(d.items.size(), 1u);
+    EXPECT_EQ(d.items[0]["uri"].string(), uri("lib.s"));
+    EXPECT_EQ(range_of(d.items[0]["range"]), marked("lib.s", 0));
 
     const json::Value refs = ask([](const Place& at, json::Writer& w) { references(at, true, w); });
     ASSERT_EQ(refs.items.size(), 3u);
@@ -248,12 +249,25 @@ TEST_F(Fixture, ColumnsCountUtf16UnitsAfterTabsAndWideCharacters) {
     // A tab and a euro sign inside a string before the name, CR LF line ends.
     load({{"main.s", "integer {[Total]}\r\nproc Main()\r\n\tMessage(\"\xE2\x82\xAC\xF0\x9F\x98\x80\", {[To{^}tal]})\r\nend\r\n"}});
     const json::Value d = ask(definition);
-    EXPECT_EQ(range_of(d["range"]), marked("main.s", 0));
+    ASSERT_EQ(d.items.size(), 1u);
+    EXPECT_EQ(range_of(d.items[0]["range"]), marked("main.s", 0));
     const json::Value h = ask(highlight);
     ASSERT_EQ(h.items.size(), 2u);
     // Tab 1, Message( 8, the quote 1, euro 1, U+1F600 2, the quote 1, ", " 2: the name at 16.
     EXPECT_EQ(range_of(h.items[1]["range"]), (Range{2, 16, 2, 21}));
     EXPECT_EQ(range_of(h.items[1]["range"]), marked("main.s", 1));
+}
+
+TEST_F(Fixture, ASingleByteSourceEncodingKeepsTheClientsColumns) {
+    // The compiler reads one byte for the e acute; the client counts one UTF-16 unit.
+    server_state.settings.encoding = Encoding::cp1252;
+    load({{"main.s", "integer {[n]}\nproc Main()\n    Message(\"\xC3\xA9\", {[{^}n]})\nend\n"}});
+    ASSERT_EQ(server_state.documents.begin()->second.text.find('\xE9'), 35u);
+    const json::Value h = ask(highlight);
+    ASSERT_EQ(h.items.size(), 2u);
+    EXPECT_EQ(range_of(h.items[0]["range"]), marked("main.s", 0));
+    EXPECT_EQ(range_of(h.items[1]["range"]), marked("main.s", 1));
+    EXPECT_EQ(range_of(h.items[1]["range"]), (Range{2, 17, 2, 18}));
 }
 
 // ---- Diagnostics -------------------------------------------------------------------------------------------

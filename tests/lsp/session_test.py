@@ -81,7 +81,7 @@ def main():
         # first the include's own name in the #include directive.
         link = client.request("textDocument/definition", {"textDocument": {"uri": uri},
                                                           "position": {"line": 0, "character": 12}})["result"]
-        check("the #include leads to the file", link is not None and link["uri"] == uri_of(folder / "helpers.s"), link)
+        check("the #include leads to the file", link is not None and link[0]["uri"] == uri_of(folder / "helpers.s"), link)
 
         # Completion of a builtin prefix at the end of "    where = Pos": type "Subs" on a new line.
         completion = client.request("textDocument/completion", {"textDocument": {"uri": uri},
@@ -112,9 +112,9 @@ def main():
 
         definition = client.request("textDocument/definition", {"textDocument": {"uri": uri},
                                                                 "position": {"line": 6, "character": 6}})["result"]
-        check("definition in the include", definition == {
+        check("definition in the include", definition == [{
             "uri": uri_of(folder / "helpers.s"),
-            "range": {"start": {"line": 1, "character": 5}, "end": {"line": 1, "character": 14}}}, definition)
+            "range": {"start": {"line": 1, "character": 5}, "end": {"line": 1, "character": 14}}}], definition)
 
         symbols = client.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})["result"]
         names = [s["name"] for s in symbols]
