@@ -174,7 +174,10 @@ bool on_overlay(const char* name, source::SourceText& text) {
     return true;
 }
 
-// A file from the disk, for positions in it; "" when it cannot be read.
+// The most of an included file kept for positions in it; past this its columns count bytes.
+constexpr size_t kept_text_limit = 16u << 20;
+
+// A file from the disk, for positions in it; "" when it cannot be read or is too large to keep.
 std::string read_file(const std::string& name) {
     std::string text;
     const int fd = platform::open_file(name.c_str(), platform::OpenMode::read);
@@ -184,6 +187,10 @@ std::string read_file(const std::string& name) {
         const int64_t got = platform::read_file(fd, buffer, sizeof buffer);
         if (got <= 0) break;
         text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > kept_text_limit) {
+            text.clear();
+            break;
+        }
     }
     platform::close_file(fd);
     return text;
