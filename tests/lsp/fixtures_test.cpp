@@ -321,6 +321,30 @@ TEST_F(Fixture, AHalfTypedLineKeepsHoverFromTheLastCompleteAnalysis) {
     EXPECT_EQ(range_of(symbols.items[0]["range"]), (Range{0, 0, 5, 3}));
 }
 
+TEST_F(Fixture, NamesBeyondAStopAreFoundByTheirLetters) {
+    // The first open already stops early: no complete analysis exists. The include was read before
+    // the stop, so its proc is known; Pos is a builtin; n is the local declared above.
+    load({{"main.s", "#include \"lib.s\"\nproc Main()\n    integer n\n    Bad Bad\n    n = {[Pos]}(\"a\", \"b\")\n"
+                     "    {[ShowIt]}(n)\nend\n"},
+          {"lib.s", "proc {[ShowIt]}(integer v)\n    v = 1\nend\n"}});
+    json::Writer w;
+    definition(Place{uri("main.s"), 5, 6}, w);
+    const json::Value d = parse(w.out);
+    ASSERT_EQ(d.items.size(), 1u) << w.out;
+    EXPECT_EQ(d.items[0]["uri"].string(), uri("lib.s"));
+    EXPECT_EQ(range_of(d.items[0]["range"]), marked("lib.s", 0));
+    w = json::Writer{};
+    hover(Place{uri("main.s"), 4, 9}, w);
+    const json::Value h = parse(w.out);
+    EXPECT_NE(std::string(h["contents"]["value"].string()).find("integer Pos(string, string)"), std::string::npos) << w.out;
+    EXPECT_EQ(range_of(h["range"]), marked("main.s", 0));
+    w = json::Writer{};
+    definition(Place{uri("main.s"), 5, 12}, w);  // n in "ShowIt(n)": the local of line 3
+    const json::Value local = parse(w.out);
+    ASSERT_EQ(local.items.size(), 1u) << w.out;
+    EXPECT_EQ(range_of(local.items[0]["range"]), (Range{2, 12, 2, 13}));
+}
+
 // ---- Outline ------------------------------------------------------------------------------------------------
 
 TEST_F(Fixture, DocumentSymbolsOfEveryConstruct) {
