@@ -134,8 +134,12 @@ void refresh_scope(const symbols::Scope& scope, bool forget) {
 
 void on_scope_end(const symbols::Scope& scope, bool global) { refresh_scope(scope, !global); }
 
+// The records of a scope, each register record followed by its members ("record.member").
 void copy_scope(const symbols::Scope& scope, std::vector<Entity>& out) {
-    for (const symbols::Symbol* r = scope.first; r != nullptr; r = r->next) copy_record(out.emplace_back(), *r);
+    for (const symbols::Symbol* r = scope.first; r != nullptr; r = r->next) {
+        copy_record(out.emplace_back(), *r);
+        if (r->members != nullptr) copy_scope(*r->members, out);
+    }
 }
 
 void on_visible(const symbols::Scope& local, const symbols::Scope& global, int32_t construct) {
@@ -170,7 +174,10 @@ bool on_overlay(const char* name, source::SourceText& text) {
     return true;
 }
 
-// A file from the disk, for positions in it; "" when it cannot be read.
+// The most of an included file kept for positions in it; past this its columns count bytes.
+constexpr size_t kept_text_limit = 16u << 20;
+
+// A file from the disk, for positions in it; "" when it cannot be read or is too large to keep.
 std::string read_file(const std::string& name) {
     std::string text;
     const int fd = platform::open_file(name.c_str(), platform::OpenMode::read);
@@ -180,6 +187,10 @@ std::string read_file(const std::string& name) {
         const int64_t got = platform::read_file(fd, buffer, sizeof buffer);
         if (got <= 0) break;
         text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > kept_text_limit) {
+            text.clear();
+            break;
+        }
     }
     platform::close_file(fd);
     return text;

@@ -155,6 +155,34 @@ std::string describe_builtin(const symbols::Builtin& row) {
     return text;
 }
 
+namespace {
+
+constexpr KeywordFunction keyword_functions[] = {
+    {"abs", "integer abs(integer)", {"integer"}, "The absolute value."},
+    {"asc", "integer asc(string)", {"string"}, "The code of the first character."},
+    {"chr", "character chr(integer)", {"integer"}, "The character of a code from 0 to 255."},
+    {"iif", "iif(condition, value, value)", {"condition", "value", "value"},
+     "The first value when the condition holds, else the second."},
+    {"length", "integer length(string)", {"string"}, "The number of characters."},
+    {"max", "integer max(integer, integer)", {"integer", "integer"}, "The larger of two numbers."},
+    {"min", "integer min(integer, integer)", {"integer", "integer"}, "The smaller of two numbers."},
+    {"sizeof", "integer sizeof(name)", {"name"}, "The size of a declared variable, menu or definition."},
+    {"str", "string str(integer [, integer])", {"integer", "[integer]"}, "The number as text, in the base given."},
+};
+
+}  // namespace
+
+const KeywordFunction* keyword_function(std::string_view word) {
+    const std::string w(word);
+    for (const KeywordFunction& k : keyword_functions)
+        if (symbols::compare_names(k.name, w.c_str()) == 0) return &k;
+    return nullptr;
+}
+
+std::string describe_keyword_function(const KeywordFunction& k) {
+    return quoted_code(k.signature) + "Built into the language. " + k.text + "\n";
+}
+
 std::string describe_config_var(const symbols::ConfigVar& row) {
     std::string text = quoted_code(result_name(row.type) + " " + row.name);
     text += "Configuration variable.";

@@ -28,6 +28,17 @@ std::string describe_config_var(const symbols::ConfigVar& row);
 std::string describe_named_constant(std::string_view written, int32_t value);
 // Of a declared name; `line` is the text of the line that declares it, `where` names that place.
 std::string describe_entity(const Entity& e, std::string_view line, const std::string& where);
+// The functions the language writes as keywords (abs, length, str, ...): their signature, their
+// parameters and a description; nullptr for any other word.
+struct KeywordFunction {
+    const char* name;
+    const char* signature;
+    const char* parameters[3];
+    const char* text;
+};
+const KeywordFunction* keyword_function(std::string_view word);
+std::string describe_keyword_function(const KeywordFunction& k);
+
 // A short label of what a declared name is ("integer variable", "proc", ...).
 std::string entity_detail(const Entity& e);
 

@@ -29,6 +29,26 @@ enum TokenType { t_keyword, t_variable, t_parameter, t_function, t_macro, t_stri
                  t_property, t_enum_member, t_comment, t_type, t_label, t_event };
 constexpr int m_declaration = 1, m_readonly = 2, m_default_library = 4;
 
+std::string_view current_text(const std::string& uri) {
+    const auto doc = server_state.documents.find(name_key(path_from_uri(uri)));
+    return doc != server_state.documents.end() ? std::string_view(doc->second.text) : std::string_view();
+}
+
+// The text of a place's document, its line, and the byte offset of the place in the line.
+struct CursorLine {
+    std::string_view text;
+    std::string_view line;
+    size_t end = 0;
+};
+
+CursorLine cursor_line(const Place& at) {
+    CursorLine c;
+    c.text = current_text(at.uri);
+    c.line = line_text(c.text, index_lines(c.text), at.line);
+    c.end = static_cast<size_t>(byte_offset(c.line, at.character, server_state.settings.encoding, server_state.units));
+    return c;
+}
+
 // A name found at the client's position, and the view that found it.
 struct Hit {
     const View* view = nullptr;
@@ -40,10 +60,68 @@ struct Hit {
 struct Views {
     View latest;
     View fallback;
+    Occurrence by_name;  // a name found by its letters alone (see find_by_name)
 };
 
-// The name at a place: in the latest analysis, else in the last complete one.
-Hit find_hit(const Views& v, const Place& at) {
+const symbols::Builtin* builtin_named(std::string_view name) {
+    const std::string n(name);
+    for (const symbols::Builtin& row : symbols::builtins)
+        if (symbols::compare_names(row.name, n.c_str()) == 0) return &row;
+    return nullptr;
+}
+
+bool name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool before(Position a, int32_t line, int32_t column) { return a.line < line || (a.line == line && a.column < column); }
+
+// A name the compilation did not reach (a fatal error stopped it earlier), found by its letters in
+// the latest analysis: the latest local declared above it in its file, a global, a builtin, a
+// configuration variable. The include files a source starts with were read before the stop, so
+// their procs are found.
+bool find_by_name(Views& v, const Place& at, Hit& hit) {
+    const View& view = v.latest;
+    if (!view.valid() || !view.analysis->stopped) return false;
+    const CursorLine cursor = cursor_line(at);
+    size_t start = cursor.end, end = cursor.end;
+    while (start > 0 && name_char(cursor.line[start - 1])) --start;
+    while (end < cursor.line.size() && name_char(cursor.line[end])) ++end;
+    if (start == end) return false;
+    const std::string word(cursor.line.substr(start, end - start));
+    Occurrence& o = v.by_name;
+    o = Occurrence{};
+    o.at = Span{view.file, at.line + 1, static_cast<int32_t>(start) + 1, static_cast<int32_t>(end) + 1};
+    const Analysis& a = *view.analysis;
+    int32_t found = -1;
+    for (size_t i = 0; i < a.entities.size(); ++i) {
+        const Entity& e = a.entities[i];
+        if (symbols::compare_names(e.name.c_str(), word.c_str()) != 0) continue;
+        if (!e.global && (e.declared.file != view.file || !before(e.declared, o.at.line, o.at.column))) continue;
+        // A local above the place wins over a global; of two locals, the later one.
+        if (found < 0 || !e.global) found = static_cast<int32_t>(i);
+    }
+    if (found >= 0) {
+        o.what = target::entity;
+        o.index = found;
+    } else if (const symbols::Builtin* row = builtin_named(word)) {
+        o.what = target::builtin;
+        o.index = static_cast<int32_t>(row - symbols::builtins);
+    } else {
+        int32_t config = -1;
+        for (int i = 0; i < symbols::config_var_count; ++i)
+            if (symbols::compare_names(symbols::config_vars[i].name, word.c_str()) == 0) config = i;
+        if (config < 0) return false;
+        o.what = target::config_var;
+        o.index = config;
+    }
+    hit.view = &view;
+    hit.line = o.at.line;
+    hit.column = o.at.column;
+    hit.occurrence = &o;
+    return true;
+}
+
+// The name at a place: in the latest analysis, else in the last complete one, else by its letters.
+Hit find_hit(Views& v, const Place& at) {
     Hit hit;
     for (const View* view : {&v.latest, &v.fallback}) {
         if (!view->valid()) continue;
@@ -55,6 +133,8 @@ Hit find_hit(const Views& v, const Place& at) {
         hit.occurrence = occurrence_at(*view, line, column);
         if (hit.occurrence != nullptr) return hit;
     }
+    Hit named;
+    if (find_by_name(v, at, named)) return named;
     return hit;
 }
 
@@ -69,10 +149,6 @@ const View& answering_view(const Views& v) {
     return v.latest;
 }
 
-std::string_view current_text(const std::string& uri) {
-    const auto doc = server_state.documents.find(name_key(path_from_uri(uri)));
-    return doc != server_state.documents.end() ? std::string_view(doc->second.text) : std::string_view();
-}
 
 // Markdown text as MarkupContent: as it is for a client that reads Markdown, else without the
 // fences around the code.
@@ -98,21 +174,6 @@ void write_markup(json::Writer& w, const std::string& markdown) {
         w.string(plain);
     }
     w.end_object();
-}
-
-// The text of a place's document, its line, and the byte offset of the place in the line.
-struct CursorLine {
-    std::string_view text;
-    std::string_view line;
-    size_t end = 0;
-};
-
-CursorLine cursor_line(const Place& at) {
-    CursorLine c;
-    c.text = current_text(at.uri);
-    c.line = line_text(c.text, index_lines(c.text), at.line);
-    c.end = static_cast<size_t>(byte_offset(c.line, at.character, server_state.settings.encoding, server_state.units));
-    return c;
 }
 
 std::string utf8(std::string_view bytes) { return decode(bytes, server_state.settings.encoding); }
@@ -166,14 +227,6 @@ std::string written_at(const View& v, const Span& s) {
 
 bool same_target(const Occurrence& a, const Occurrence& b) { return a.what == b.what && a.index == b.index; }
 
-const symbols::Builtin* builtin_named(std::string_view name) {
-    const std::string n(name);
-    for (const symbols::Builtin& row : symbols::builtins)
-        if (symbols::compare_names(row.name, n.c_str()) == 0) return &row;
-    return nullptr;
-}
-
-bool name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
 }  // namespace
 
@@ -183,7 +236,24 @@ void hover(const Place& at, json::Writer& w) {
     Views v;
     const Hit hit = look_up(at, v);
     if (hit.occurrence == nullptr) {
-        w.null();
+        // A function the language writes as a keyword.
+        const CursorLine cursor = cursor_line(at);
+        size_t start = cursor.end, end = cursor.end;
+        while (start > 0 && name_char(cursor.line[start - 1])) --start;
+        while (end < cursor.line.size() && name_char(cursor.line[end])) ++end;
+        const KeywordFunction* k = keyword_function(cursor.line.substr(start, end - start));
+        if (k == nullptr) {
+            w.null();
+            return;
+        }
+        const Encoding e = server_state.settings.encoding;
+        w.begin_object();
+        w.key("contents");
+        write_markup(w, describe_keyword_function(*k));
+        w.key("range");
+        write_range(w, at.line, client_column(cursor.line, static_cast<int32_t>(start), e, server_state.units), at.line,
+                    client_column(cursor.line, static_cast<int32_t>(end), e, server_state.units));
+        w.end_object();
         return;
     }
     const View& view = *hit.view;
@@ -280,7 +350,13 @@ void signature_help(const Place& at, json::Writer& w) {
     const symbols::Builtin* row = nullptr;
     if (hit.occurrence != nullptr && hit.occurrence->what == target::builtin) row = &symbols::builtins[hit.occurrence->index];
     if (hit.occurrence == nullptr) row = builtin_named(name);
-    if (row != nullptr) {
+    const KeywordFunction* keyword = hit.occurrence == nullptr ? keyword_function(name) : nullptr;
+    if (keyword != nullptr) {
+        label = keyword->signature;
+        for (const char* p : keyword->parameters)
+            if (p != nullptr) parameters.emplace_back(p);
+        documentation = describe_keyword_function(*keyword);
+    } else if (row != nullptr) {
         const symbols::Builtin& called = called_row(*row);
         label = builtin_signature(called);
         parameters = parameter_labels(called.signature, called.omittable);
@@ -468,7 +544,17 @@ void completion(const Place& at, json::Writer& w) {
     w.boolean(false);
     w.key("items");
     w.begin_array();
-    if (before == "#") {
+    if (word > 0 && line[word - 1] == '.') {
+        // The members of a register record.
+        size_t record = word - 1;
+        while (record > 0 && name_char(line[record - 1])) --record;
+        const std::string prefix = std::string(line.substr(record, word - record));
+        const Analysis scopes = scopes_at(at.uri, v.latest, at.line + 1, static_cast<int32_t>(record) + 1);
+        for (const std::vector<Entity>* list : {&scopes.visible.locals, &scopes.visible.globals})
+            for (const Entity& e : *list)
+                if (e.name.size() > prefix.size() && starts_with(e.name, prefix))
+                    add_item(c, e.name.substr(prefix.size()), item_kind::field, rank_local, "integer member");
+    } else if (before == "#") {
         for (const char* d : directive_words) add_item(c, d, item_kind::keyword, rank_keyword, "directive");
     } else if (!before.empty() && before[0] == '<' && before.find('>') == std::string_view::npos) {
         for (const char* shift : {"Shift", "Ctrl", "Alt", "CtrlShift", "AltShift", "CtrlAlt", "CtrlAltShift", "Grey", "KeyPad"})
@@ -530,6 +616,7 @@ int32_t included_file_at(const View& v, int32_t line, int32_t column) {
 
 }  // namespace
 
+// A list of one Location, the form most clients expect; null when there is none.
 void definition(const Place& at, json::Writer& w) {
     Views v;
     const Hit hit = look_up(at, v);
@@ -539,20 +626,25 @@ void definition(const Place& at, json::Writer& w) {
             w.null();
             return;
         }
+        w.begin_array();
         w.begin_object();
         w.key("uri");
         w.string(hit.view->files[static_cast<size_t>(included)].uri);
         w.key("range");
         write_range(w, 0, 0, 0, 0);
         w.end_object();
+        w.end_array();
         return;
     }
-    if (hit.occurrence->what != target::entity) {
+    const Entity* e = hit.occurrence->what == target::entity ? &entity_of(*hit.view, *hit.occurrence) : nullptr;
+    int32_t line = 0, start = 0, end = 0;
+    if (e == nullptr || e->declared.line <= 0 || !to_client(*hit.view, declared_span(*e), line, start, end)) {
         w.null();
         return;
     }
-    const Entity& e = entity_of(*hit.view, *hit.occurrence);
-    if (e.declared.line <= 0 || !write_location(*hit.view, declared_span(e), w)) w.null();
+    w.begin_array();
+    write_location(*hit.view, declared_span(*e), w);
+    w.end_array();
 }
 
 void references(const Place& at, bool with_declaration, json::Writer& w) {

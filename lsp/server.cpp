@@ -544,7 +544,9 @@ void handle_notification(const json::Value& message) {
     } else if (method == "workspace/didChangeConfiguration") {
         const Encoding before = s.settings.encoding;
         read_settings(params["settings"]);
-        (void)before;
+        // The documents came as UTF-8: in another source encoding their bytes are made anew.
+        if (s.settings.encoding != before)
+            for (auto& [key, doc] : s.documents) doc.text = encode(decode(doc.text, before), s.settings.encoding);
         for (auto& [key, root] : s.roots) root.dirty = true;
     }
     // Other notifications ($/cancelRequest, $/setTrace, initialized, ...) need nothing.

@@ -13,7 +13,10 @@ namespace qbx::source {
 
 HookState hook_state;
 
-void reset_hooks() { hook_state = HookState{}; }
+void reset_hooks() {
+    hook_state = HookState{};
+    update_detour();
+}
 
 void install_hooks(const Hooks& hooks) {
     hook_state = HookState{};
@@ -22,6 +25,7 @@ void install_hooks(const Hooks& hooks) {
                         hooks.diagnostic != nullptr || hooks.source_opened != nullptr ||
                         hooks.name_use != nullptr || hooks.scope_end != nullptr || hooks.visible != nullptr ||
                         hooks.construct != nullptr || hooks.token != nullptr;
+    update_detour();
 }
 
 int32_t token_end_column() {

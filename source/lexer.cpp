@@ -478,6 +478,7 @@ void reset_lexer() {
     lexer_state.token = Token{};
     lexer_state.saved = Token{};
     lexer_state.injection = 0;
+    update_detour();
     lexer_state.skipping = false;
     lexer_state.holding = false;
     lexer_state.held = HeldError{};
@@ -522,8 +523,35 @@ const char* keyword_name(int32_t code) {
     return nullptr;
 }
 
-int32_t next_token() {
-    LexerState& l = lexer_state;
+namespace {
+
+// Reads the next token from the source.
+inline void read_token(Token& t) {
+    for (;;) {
+        int32_t c = current_char();
+        uint8_t cls = class_of(c);
+        if (cls == c_blank) {
+            skip_blanks();
+            continue;
+        }
+        if (cls == c_line_end) {
+            line_end();
+            continue;
+        }
+        const ReaderState& r = source_state.reader;
+        t.position = {r.file_number, r.line, r.column};
+        t.debug_file = output::debug_state.current;
+        // Names, the most frequent tokens, are read without the call through the table.
+        if (cls == c_letter) {
+            on_letter(c);
+            return;
+        }
+        if (handlers[cls](c)) return;
+    }
+}
+
+// The tokens of an injection, and every token while hooks are set.
+[[gnu::noinline]] void take_detour(LexerState& l) {
     Token& t = l.token;
     if (l.injection == 2) {
         t.code = tok::integer_literal;
@@ -534,28 +562,26 @@ int32_t next_token() {
         t = l.saved;
         l.injection = 0;
     } else {
-        for (;;) {
-            int32_t c = current_char();
-            uint8_t cls = class_of(c);
-            if (cls == c_blank) {
-                skip_blanks();
-                continue;
-            }
-            if (cls == c_line_end) {
-                line_end();
-                continue;
-            }
-            const ReaderState& r = source_state.reader;
-            t.position = {r.file_number, r.line, r.column};
-            t.debug_file = output::debug_state.current;
-            // Names, the most frequent tokens, are read without the call through the table.
-            if (cls == c_letter) {
-                on_letter(c);
-                break;
-            }
-            if (handlers[cls](c)) break;
-        }
-        if (hook_state.active) [[unlikely]] after_token();
+        read_token(t);
+        after_token();
+    }
+    l.detour = l.injection != 0 || hook_state.active;
+}
+
+}  // namespace
+
+void update_detour() {
+    LexerState& l = lexer_state;
+    l.detour = l.injection != 0 || hook_state.active;
+}
+
+int32_t next_token() {
+    LexerState& l = lexer_state;
+    Token& t = l.token;
+    if (l.detour) [[unlikely]] {
+        take_detour(l);
+    } else {
+        read_token(t);
     }
     source_state.reader.line_start = false;
     return t.code;
@@ -570,6 +596,7 @@ void inject_colon_one() {
     LexerState& l = lexer_state;
     l.saved = l.token;
     l.injection = 2;
+    l.detour = true;
     l.token.code = tok::colon;
 }
 

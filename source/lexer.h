@@ -62,6 +62,7 @@ struct LexerState {
     HeldError held;
     Token saved;           // the token put aside by the ":" and 1 injection
     int32_t injection = 0; // 0 none, 2 an integer literal 1 comes next, 1 the saved token comes next
+    bool detour = false;   // an injection waits or hooks are set: next_token takes its slower way
     bool skipping = false; // conditional text is being skipped: no lexical errors
     bool name_check = true;// invalid characters and unknown named constants are reported
 };
@@ -87,6 +88,8 @@ bool token_is_word(const char* word);
 
 // Advances to the next token and returns its code.
 int32_t next_token();
+// Sets `detour` again after the hooks have changed.
+void update_detour();
 
 // Puts the current token aside and makes the stream read ":" 1 before it, so that s[i] reads as s[i:1].
 void inject_colon_one();

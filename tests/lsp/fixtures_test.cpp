@@ -208,8 +208,9 @@ TEST_F(Fixture, DefinitionReferencesAndHighlightAcrossAnInclude) {
     load({{"main.s", "#include {[\"lib.s\"]}\nproc Main()\n    {[SHOW{^}COUNT]}(1)\n    {[showcount]}(2)\nend\n"},
           {"lib.s", "proc {[ShowCount]}(integer n)\n    n = n + 1\nend\n"}});
     const json::Value d = ask(definition);
-    EXPECT_EQ(d["uri"].string(), uri("lib.s"));
-    EXPECT_EQ(range_of(d["range"]), marked("lib.s", 0));
+    ASSERT_EQ(d.items.size(), 1u);
+    EXPECT_EQ(d.items[0]["uri"].string(), uri("lib.s"));
+    EXPECT_EQ(range_of(d.items[0]["range"]), marked("lib.s", 0));
 
     const json::Value refs = ask([](const Place& at, json::Writer& w) { references(at, true, w); });
     ASSERT_EQ(refs.items.size(), 3u);
@@ -248,12 +249,25 @@ TEST_F(Fixture, ColumnsCountUtf16UnitsAfterTabsAndWideCharacters) {
     // A tab and a euro sign inside a string before the name, CR LF line ends.
     load({{"main.s", "integer {[Total]}\r\nproc Main()\r\n\tMessage(\"\xE2\x82\xAC\xF0\x9F\x98\x80\", {[To{^}tal]})\r\nend\r\n"}});
     const json::Value d = ask(definition);
-    EXPECT_EQ(range_of(d["range"]), marked("main.s", 0));
+    ASSERT_EQ(d.items.size(), 1u);
+    EXPECT_EQ(range_of(d.items[0]["range"]), marked("main.s", 0));
     const json::Value h = ask(highlight);
     ASSERT_EQ(h.items.size(), 2u);
     // Tab 1, Message( 8, the quote 1, euro 1, U+1F600 2, the quote 1, ", " 2: the name at 16.
     EXPECT_EQ(range_of(h.items[1]["range"]), (Range{2, 16, 2, 21}));
     EXPECT_EQ(range_of(h.items[1]["range"]), marked("main.s", 1));
+}
+
+TEST_F(Fixture, ASingleByteSourceEncodingKeepsTheClientsColumns) {
+    // The compiler reads one byte for the e acute; the client counts one UTF-16 unit.
+    server_state.settings.encoding = Encoding::cp1252;
+    load({{"main.s", "integer {[n]}\nproc Main()\n    Message(\"\xC3\xA9\", {[{^}n]})\nend\n"}});
+    ASSERT_EQ(server_state.documents.begin()->second.text.find('\xE9'), 35u);
+    const json::Value h = ask(highlight);
+    ASSERT_EQ(h.items.size(), 2u);
+    EXPECT_EQ(range_of(h.items[0]["range"]), marked("main.s", 0));
+    EXPECT_EQ(range_of(h.items[1]["range"]), marked("main.s", 1));
+    EXPECT_EQ(range_of(h.items[1]["range"]), (Range{2, 17, 2, 18}));
 }
 
 // ---- Diagnostics -------------------------------------------------------------------------------------------
@@ -305,6 +319,30 @@ TEST_F(Fixture, AHalfTypedLineKeepsHoverFromTheLastCompleteAnalysis) {
     ASSERT_EQ(symbols.items.size(), 1u);
     EXPECT_EQ(symbols.items[0]["name"].string(), "Main");
     EXPECT_EQ(range_of(symbols.items[0]["range"]), (Range{0, 0, 5, 3}));
+}
+
+TEST_F(Fixture, NamesBeyondAStopAreFoundByTheirLetters) {
+    // The first open already stops early: no complete analysis exists. The include was read before
+    // the stop, so its proc is known; Pos is a builtin; n is the local declared above.
+    load({{"main.s", "#include \"lib.s\"\nproc Main()\n    integer n\n    Bad Bad\n    n = {[Pos]}(\"a\", \"b\")\n"
+                     "    {[ShowIt]}(n)\nend\n"},
+          {"lib.s", "proc {[ShowIt]}(integer v)\n    v = 1\nend\n"}});
+    json::Writer w;
+    definition(Place{uri("main.s"), 5, 6}, w);
+    const json::Value d = parse(w.out);
+    ASSERT_EQ(d.items.size(), 1u) << w.out;
+    EXPECT_EQ(d.items[0]["uri"].string(), uri("lib.s"));
+    EXPECT_EQ(range_of(d.items[0]["range"]), marked("lib.s", 0));
+    w = json::Writer{};
+    hover(Place{uri("main.s"), 4, 9}, w);
+    const json::Value h = parse(w.out);
+    EXPECT_NE(std::string(h["contents"]["value"].string()).find("integer Pos(string, string)"), std::string::npos) << w.out;
+    EXPECT_EQ(range_of(h["range"]), marked("main.s", 0));
+    w = json::Writer{};
+    definition(Place{uri("main.s"), 5, 12}, w);  // n in "ShowIt(n)": the local of line 3
+    const json::Value local = parse(w.out);
+    ASSERT_EQ(local.items.size(), 1u) << w.out;
+    EXPECT_EQ(range_of(local.items[0]["range"]), (Range{2, 12, 2, 13}));
 }
 
 // ---- Outline ------------------------------------------------------------------------------------------------
@@ -422,6 +460,7 @@ TEST_F(Fixture, CompletionByContext) {
         {"main.s", "proc Main()\n    integer n\n    n = CfgR{^}\nend\n", "", "CfgRange"},  // system mode only
         {"main.si", "proc Main()\n    integer n\n    n = CfgR{^}\nend\n", "CfgRange", ""},
         {"main.s", "proc Main()\n    integer n\n    n = _overw{^}\nend\n", "_overwrite_", ""},
+        {"main.s", "proc Main()\n    register r\n    r.a{^}\nend\n", "ax", "bx"},
     };
     for (const Case& c : cases) {
         reset_server();
@@ -436,6 +475,18 @@ TEST_F(Fixture, CompletionByContext) {
             EXPECT_EQ(std::find(l.begin(), l.end(), c.unwanted), l.end()) << c.source;
         }
     }
+}
+
+TEST_F(Fixture, FunctionsWrittenAsKeywordsHaveHoverAndSignatures) {
+    load({{"main.s", "proc Main()\n    integer n\n    n = {[len{^}gth]}(\"ab\") + max(1, \n    )\nend\n"}});
+    const json::Value h = ask(hover);
+    EXPECT_NE(std::string(h["contents"]["value"].string()).find("integer length(string)"), std::string::npos);
+    EXPECT_EQ(range_of(h["range"]), marked("main.s", 0));
+    json::Writer w;
+    signature_help(Place{uri("main.s"), 2, 30}, w);  // after "max(1, "
+    const json::Value s = parse(w.out);
+    EXPECT_EQ(s["signatures"].items.at(0)["label"].string(), "integer max(integer, integer)");
+    EXPECT_EQ(s["activeParameter"].integer(), 1);
 }
 
 TEST_F(Fixture, SignatureHelpOfTheInnermostCall) {

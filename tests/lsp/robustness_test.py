@@ -103,6 +103,19 @@ def main():
                                                        "position": {"line": 1, "character": 6}})
         check("answers after the large document", "result" in answer, answer)
 
+        # The same 150 MB as a file on the disk that a small document includes: read and analysed.
+        (folder / "big.s").write_text(text)
+        includer = folder / "includer.s"
+        small = '#include "big.s"\nproc Main()\nend\n'
+        includer.write_text(small)
+        client.open(includer, small)
+        diagnostics = client.diagnostics_for(uri_of(includer), timeout=120)
+        check("a large include is read", diagnostics == [], diagnostics)
+        answer = client.request("textDocument/documentSymbol", {"textDocument": {"uri": uri_of(includer)}})
+        check("symbols beside a large include", [s["name"] for s in answer.get("result", [])] == ["Main"], answer)
+        (folder / "big.s").unlink()
+        includer.unlink()
+
         status = client.close_and_wait()
         check("exit status", status == 0, status)
         stderr = client.process.stderr.read().decode(errors="replace")

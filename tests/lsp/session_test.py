@@ -28,6 +28,7 @@ proc Main()
     integer where
     where = Pos("b", "abc")
     ShowCunt(where)
+    ShowCount(where + 1)
     total = where
 end
 """
@@ -77,11 +78,17 @@ def main():
             check("hover range is the name", hover["range"] == {"start": {"line": 5, "character": 12},
                                                                 "end": {"line": 5, "character": 15}}, hover["range"])
 
-        # Go to ShowCount in the include: written correctly on line 7 once the error is fixed, so
-        # first the include's own name in the #include directive.
+        # Go to ShowCount in the include, called on line 8, after the error that stopped the
+        # compilation: the include was read before it, so the proc is known.
+        definition = client.request("textDocument/definition", {"textDocument": {"uri": uri},
+                                                                "position": {"line": 7, "character": 6}})["result"]
+        check("definition in the include while the error stands", definition == [{
+            "uri": uri_of(folder / "helpers.s"),
+            "range": {"start": {"line": 1, "character": 5}, "end": {"line": 1, "character": 14}}}], definition)
+        # The include's own name in the #include directive leads to the file.
         link = client.request("textDocument/definition", {"textDocument": {"uri": uri},
                                                           "position": {"line": 0, "character": 12}})["result"]
-        check("the #include leads to the file", link is not None and link["uri"] == uri_of(folder / "helpers.s"), link)
+        check("the #include leads to the file", link is not None and link[0]["uri"] == uri_of(folder / "helpers.s"), link)
 
         # Completion of a builtin prefix at the end of "    where = Pos": type "Subs" on a new line.
         completion = client.request("textDocument/completion", {"textDocument": {"uri": uri},
@@ -112,17 +119,17 @@ def main():
 
         definition = client.request("textDocument/definition", {"textDocument": {"uri": uri},
                                                                 "position": {"line": 6, "character": 6}})["result"]
-        check("definition in the include", definition == {
+        check("definition in the include", definition == [{
             "uri": uri_of(folder / "helpers.s"),
-            "range": {"start": {"line": 1, "character": 5}, "end": {"line": 1, "character": 14}}}, definition)
+            "range": {"start": {"line": 1, "character": 5}, "end": {"line": 1, "character": 14}}}], definition)
 
         symbols = client.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})["result"]
         names = [s["name"] for s in symbols]
         check("symbols after the fix", names == ["total", "Main"], names)
         main_symbol = next((s for s in symbols if s["name"] == "Main"), {})
         check("Main holds its local", [c["name"] for c in main_symbol.get("children", [])] == ["where"], main_symbol)
-        check("Main spans lines 4 to 9", main_symbol.get("range", {}).get("start", {}).get("line") == 3 and
-              main_symbol.get("range", {}).get("end", {}).get("line") == 8, main_symbol.get("range"))
+        check("Main spans lines 4 to 10", main_symbol.get("range", {}).get("start", {}).get("line") == 3 and
+              main_symbol.get("range", {}).get("end", {}).get("line") == 9, main_symbol.get("range"))
 
         status = client.close_and_wait()
         check("exit status 0 after shutdown", status == 0, status)
