@@ -693,8 +693,8 @@ int serve() {
         if (framer.end) return state().shutting_down ? 0 : 1;
         // A body that stays incomplete while the input is quiet had a Content-Length too large: it
         // ends where the next header starts.
-        if (!pending && !framer.buffer.empty() && !platform::stdin_ready(1000)) {
-            if (cut_short(framer, body)) bodies.push_back(std::move(body));
+        if (!pending && !framer.buffer.empty() && !platform::stdin_ready(1000) && cut_short(framer, body)) {
+            bodies.push_back(std::move(body));
             continue;
         }
         const int64_t got = platform::read_stdin(buffer, sizeof buffer);
