@@ -496,17 +496,11 @@ constexpr const char* directive_words[] = {"include", "define", "ifdef", "ifndef
 
 // The analysis with the scopes at a place, made for this request.
 Analysis scopes_at(const std::string& uri, const View& latest, int32_t line, int32_t column) {
-    const ServerState& s = server_state;
     const std::string path = path_from_uri(uri);
     std::string main = path;
-    for (const auto& [key, root] : s.roots)
+    for (const auto& [key, root] : server_state.roots)
         if (root.latest != nullptr && root.latest->file_of(path) >= 0) main = root.path;
-    AnalysisRequest request;
-    request.main_name = main;
-    for (const auto& [key, doc] : s.documents) request.overlays[key] = doc.text;
-    const size_t slash = main.find_last_of("/\\");
-    request.base_directory = slash == std::string::npos ? std::string() : main.substr(0, slash + 1);
-    request.defines = s.settings.defines;
+    AnalysisRequest request = request_for(main);
     request.want_tokens = false;
     request.visible_at = Position{latest.valid() ? latest.file : 0, line, column};
     return analyse(request);
@@ -909,7 +903,6 @@ std::vector<TokenRecord> document_tokens(const View& view, const std::string& ur
     std::vector<TokenRecord> tokens;
     if (!view.valid()) return tokens;
     if (view.analysis->stopped) {
-        const std::string path = path_from_uri(uri);
         tokens = scan_tokens(view.files[static_cast<size_t>(view.file)].path, std::string(current_text(uri)));
         for (TokenRecord& t : tokens) t.at.file = view.file;
         return tokens;
