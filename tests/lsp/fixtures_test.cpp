@@ -226,6 +226,12 @@ TEST_F(Fixture, DefinitionReferencesAndHighlightAcrossAnInclude) {
     ASSERT_EQ(h.items.size(), 2u);
     EXPECT_EQ(h.items[0]["kind"].integer(), 2);
 
+    json::Writer w;
+    hover(Place{uri("main.s"), 0, 12}, w);
+    const json::Value h_include = parse(w.out);
+    EXPECT_NE(std::string(h_include["contents"]["value"].string()).find((dir / "lib.s").string()), std::string::npos);
+    EXPECT_EQ(range_of(h_include["range"]), marked("main.s", 0));
+
     const json::Value links = ask_document(document_links, "main.s");
     ASSERT_EQ(links.items.size(), 1u);
     EXPECT_EQ(links.items[0]["target"].string(), uri("lib.s"));
