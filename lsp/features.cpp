@@ -620,11 +620,6 @@ void completion(const Place& at, json::Writer& w) {
 
 // ---- Definition, references, highlight, links --------------------------------------------------------------
 
-namespace {
-
-
-}  // namespace
-
 // A list of one Location, the form most clients expect; null when there is none.
 void definition(const Place& at, json::Writer& w) {
     Views v;
