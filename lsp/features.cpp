@@ -72,6 +72,18 @@ const symbols::Builtin* builtin_named(std::string_view name) {
 
 bool name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
+// The file an #include at this place names.
+int32_t included_file_at(const View& v, int32_t line, int32_t column) {
+    if (!v.valid()) return -1;
+    for (size_t f = 0; f < v.analysis->files.size(); ++f) {
+        const FileRecord& r = v.analysis->files[f];
+        if (r.includer == v.file && r.include.line == line && column >= r.include.column &&
+            column <= r.include.end_column)
+            return static_cast<int32_t>(f);
+    }
+    return -1;
+}
+
 bool before(Position a, int32_t line, int32_t column) { return a.line < line || (a.line == line && a.column < column); }
 
 // A name the compilation did not reach (a fatal error stopped it earlier), found by its letters in
@@ -235,6 +247,20 @@ bool same_target(const Occurrence& a, const Occurrence& b) { return a.what == b.
 void hover(const Place& at, json::Writer& w) {
     Views v;
     const Hit hit = look_up(at, v);
+    const int32_t included = hit.occurrence == nullptr && hit.view != nullptr
+                                 ? included_file_at(*hit.view, hit.line, hit.column)
+                                 : -1;
+    if (included >= 0) {
+        // The file an #include reads.
+        const FileRecord& f = hit.view->analysis->files[static_cast<size_t>(included)];
+        w.begin_object();
+        w.key("contents");
+        write_markup(w, "```quib\n#include \"" + f.name + "\"\n```\nIncluded source file.\n");
+        w.key("range");
+        if (!write_range(*hit.view, f.include, w)) w.null();
+        w.end_object();
+        return;
+    }
     if (hit.occurrence == nullptr) {
         // A function the language writes as a keyword.
         const CursorLine cursor = cursor_line(at);
@@ -496,17 +522,11 @@ constexpr const char* directive_words[] = {"include", "define", "ifdef", "ifndef
 
 // The analysis with the scopes at a place, made for this request.
 Analysis scopes_at(const std::string& uri, const View& latest, int32_t line, int32_t column) {
-    const ServerState& s = server_state;
     const std::string path = path_from_uri(uri);
     std::string main = path;
-    for (const auto& [key, root] : s.roots)
+    for (const auto& [key, root] : server_state.roots)
         if (root.latest != nullptr && root.latest->file_of(path) >= 0) main = root.path;
-    AnalysisRequest request;
-    request.main_name = main;
-    for (const auto& [key, doc] : s.documents) request.overlays[key] = doc.text;
-    const size_t slash = main.find_last_of("/\\");
-    request.base_directory = slash == std::string::npos ? std::string() : main.substr(0, slash + 1);
-    request.defines = s.settings.defines;
+    AnalysisRequest request = request_for(main);
     request.want_tokens = false;
     request.visible_at = Position{latest.valid() ? latest.file : 0, line, column};
     return analyse(request);
@@ -599,22 +619,6 @@ void completion(const Place& at, json::Writer& w) {
 }
 
 // ---- Definition, references, highlight, links --------------------------------------------------------------
-
-namespace {
-
-// The file an #include at this place names.
-int32_t included_file_at(const View& v, int32_t line, int32_t column) {
-    if (!v.valid()) return -1;
-    for (size_t f = 0; f < v.analysis->files.size(); ++f) {
-        const FileRecord& r = v.analysis->files[f];
-        if (r.includer == v.file && r.include.line == line && column >= r.include.column &&
-            column <= r.include.end_column)
-            return static_cast<int32_t>(f);
-    }
-    return -1;
-}
-
-}  // namespace
 
 // A list of one Location, the form most clients expect; null when there is none.
 void definition(const Place& at, json::Writer& w) {
@@ -909,7 +913,6 @@ std::vector<TokenRecord> document_tokens(const View& view, const std::string& ur
     std::vector<TokenRecord> tokens;
     if (!view.valid()) return tokens;
     if (view.analysis->stopped) {
-        const std::string path = path_from_uri(uri);
         tokens = scan_tokens(view.files[static_cast<size_t>(view.file)].path, std::string(current_text(uri)));
         for (TokenRecord& t : tokens) t.at.file = view.file;
         return tokens;

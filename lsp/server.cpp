@@ -64,8 +64,8 @@ bool is_name_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-void write_diagnostic(json::Writer& w, const FileRecord& file, const std::string& text, const Lines& lines,
-                      const DiagnosticRecord& d, const std::string& uri) {
+void write_diagnostic(json::Writer& w, const std::string& text, const Lines& lines, const DiagnosticRecord& d,
+                      const std::string& uri) {
     const Encoding e = state().settings.encoding;
     const Units u = state().units;
     int32_t line = d.at.line > 0 ? d.at.line - 1 : 0;
@@ -80,7 +80,6 @@ void write_diagnostic(json::Writer& w, const FileRecord& file, const std::string
         while (static_cast<size_t>(end_byte) < l.size() && is_name_char(l[static_cast<size_t>(end_byte)])) ++end_byte;
         if (end_byte == start_byte && static_cast<size_t>(end_byte) < l.size()) ++end_byte;
     }
-    (void)file;
     w.begin_object();
     w.key("range");
     write_range(w, line, client_column(l, start_byte, e, u), line, client_column(l, end_byte, e, u));
@@ -157,7 +156,7 @@ void publish(const std::string& uri, const Analysis* a, int32_t file) {
             // A diagnostic without a file belongs to the main source.
             const int32_t at_file = d.at.file >= 0 && static_cast<size_t>(d.at.file) < a->files.size() ? d.at.file : 0;
             if (at_file != file) continue;
-            write_diagnostic(w, a->files[static_cast<size_t>(file)], text, lines, d, uri);
+            write_diagnostic(w, text, lines, d, uri);
         }
     }
     w.end_array();
@@ -188,19 +187,9 @@ void publish_root(Root& root) {
 
 // ---- Documents and roots -----------------------------------------------------------------------------
 
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 void analyse_root(Root& root) {
-    ServerState& s = state();
-    AnalysisRequest request;
-    request.main_name = root.path;
-    for (const auto& [key, doc] : s.documents) request.overlays[key] = doc.text;
-    request.base_directory = directory_of(root.path);
-    request.defines = s.settings.defines;
-    auto analysis = std::make_shared<const Analysis>(analyse(request));
+    auto analysis = std::make_shared<const Analysis>(analyse(request_for(root.path)));
     root.latest = analysis;
     if (!analysis->stopped) root.complete = analysis;
     root.dirty = false;
@@ -234,6 +223,18 @@ void mark_changed(const std::string& path) {
 }
 
 }  // namespace
+
+AnalysisRequest request_for(const std::string& main) {
+    const ServerState& s = state();
+    AnalysisRequest request;
+    request.main_name = main;
+    for (const auto& [key, doc] : s.documents) request.overlays[key] = doc.text;
+    // Relative names of includes are found beside the main source.
+    const size_t slash = main.find_last_of("/\\");
+    request.base_directory = slash == std::string::npos ? std::string() : main.substr(0, slash + 1);
+    request.defines = s.settings.defines;
+    return request;
+}
 
 void compile_changed() {
     ServerState& s = state();
@@ -693,8 +694,8 @@ int serve() {
         if (framer.end) return state().shutting_down ? 0 : 1;
         // A body that stays incomplete while the input is quiet had a Content-Length too large: it
         // ends where the next header starts.
-        if (!pending && !framer.buffer.empty() && !platform::stdin_ready(1000)) {
-            if (cut_short(framer, body)) bodies.push_back(std::move(body));
+        if (!pending && !framer.buffer.empty() && !platform::stdin_ready(1000) && cut_short(framer, body)) {
+            bodies.push_back(std::move(body));
             continue;
         }
         const int64_t got = platform::read_stdin(buffer, sizeof buffer);

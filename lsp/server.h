@@ -94,6 +94,8 @@ void open_document(const std::string& uri, const std::string& utf8_text, int64_t
 void close_document(const std::string& uri);
 // Compiles every main source whose documents changed.
 void compile_changed();
+// What an analysis of a main source reads: the open documents, the includes beside it, the defines.
+AnalysisRequest request_for(const std::string& main);
 
 // The legend of the semantic tokens.
 extern const char* const token_types[];

@@ -124,7 +124,8 @@ bool read_stdin_line(std::string& out, size_t max);
 // Reads at most `count` bytes of standard input as they are (binary on Windows), waiting for the
 // first: bytes read, 0 at the end of input, -1 on failure. Not to be mixed with read_stdin_line.
 int64_t read_stdin(void* data, size_t count);
-// Whether standard input has bytes to read (or its end) within `milliseconds`.
+// Whether standard input has bytes to read (or its end) within `milliseconds` (-1: as long as it
+// takes). False also where that cannot be known; a read then waits.
 bool stdin_ready(int milliseconds);
 
 }  // namespace qbx::platform

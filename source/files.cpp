@@ -96,13 +96,28 @@ bool is_absolute(const char* name) {
     return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
 }
 
+// The letter case on disk wins, as it does when a file is opened: a name written in other letters
+// becomes the name of the file the tool knows. The directories keep the letters written.
+std::string disk_case(std::string full) {
+    const size_t part = file_part_start(full);
+    const std::string written = full.substr(part);
+    std::string chosen;
+    for (const platform::DirectoryEntry& e : platform::find_files(full)) {
+        if (e.directory) continue;
+        if (e.name == written) return full;
+        if (chosen.empty()) chosen = e.name;
+    }
+    if (!chosen.empty()) full.replace(part, std::string::npos, chosen);
+    return full;
+}
+
 // Under the hooks a source's name is made full, relative names from their base directory.
 std::string hooked_name(const char* name) {
     const char* base = hook_state.hooks.base_directory;
-    if (base == nullptr || *base == 0 || is_absolute(name)) return platform::full_path(name);
+    if (base == nullptr || *base == 0 || is_absolute(name)) return disk_case(platform::full_path(name));
     std::string joined = base;
     if (!platform::is_separator(joined.back())) joined += platform::preferred_separator;
-    return platform::full_path(joined + name);
+    return disk_case(platform::full_path(joined + name));
 }
 
 void report_open_failure(const Position* at, const char* name) {

@@ -54,7 +54,9 @@ bool stdin_ready(int milliseconds) {
     if (type != FILE_TYPE_PIPE) return true;  // a file: reading never waits
     for (int waited = 0;; waited += 10) {
         DWORD available = 0;
-        if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return true;  // the end
+        // A pipe that cannot be looked into (Wine's) is never known to be ready: the caller reads it
+        // and waits. A broken one is ready: its read tells the end.
+        if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE;
         if (available > 0) return true;
         if (milliseconds >= 0 && waited >= milliseconds) return false;
         Sleep(10);

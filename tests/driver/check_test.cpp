@@ -115,6 +115,14 @@ TEST_F(Check, SourcesInMemoryComeBeforeTheDiskAndIncludesAreFoundFromTheBaseDire
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(Check, AnIncludeWrittenInOtherLettersIsKnownByItsNameOnDisk) {
+    write_file("Keys.inc", "proc Helper()\nend\n");
+    told.memory[path_of("main.s")] = "#include \"KEYS.INC\"\nproc Main()\n    Helper()\nend\n";
+    const driver::CheckResult r = check("main.s");
+    EXPECT_EQ(r.exit_status, 0) << ::testing::PrintToString(told.messages);
+    EXPECT_EQ(told.opened, (std::vector<std::string>{"0 main.s", "1 Keys.inc from 1:10"}));
+}
+
 TEST_F(Check, DiagnosticsGoToTheSinkWithTheTokensExtent) {
     told.memory[path_of("main.s")] = "proc Main()\n    integer n\n    n = Missing + 1\nend\n";
     const driver::CheckResult r = check("main.s");

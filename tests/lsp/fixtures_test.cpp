@@ -226,6 +226,12 @@ TEST_F(Fixture, DefinitionReferencesAndHighlightAcrossAnInclude) {
     ASSERT_EQ(h.items.size(), 2u);
     EXPECT_EQ(h.items[0]["kind"].integer(), 2);
 
+    json::Writer w;
+    hover(Place{uri("main.s"), 0, 12}, w);
+    const json::Value h_include = parse(w.out);
+    EXPECT_NE(std::string(h_include["contents"]["value"].string()).find((dir / "lib.s").string()), std::string::npos);
+    EXPECT_EQ(range_of(h_include["range"]), marked("main.s", 0));
+
     const json::Value links = ask_document(document_links, "main.s");
     ASSERT_EQ(links.items.size(), 1u);
     EXPECT_EQ(links.items[0]["target"].string(), uri("lib.s"));
@@ -343,6 +349,63 @@ TEST_F(Fixture, NamesBeyondAStopAreFoundByTheirLetters) {
     const json::Value local = parse(w.out);
     ASSERT_EQ(local.items.size(), 1u) << w.out;
     EXPECT_EQ(range_of(local.items[0]["range"]), (Range{2, 12, 2, 13}));
+}
+
+// ---- Messages --------------------------------------------------------------------------------------------
+
+// The messages the server wrote since the last call, each parsed.
+std::vector<json::Value> written() {
+    std::vector<json::Value> out;
+    const std::string& all = server_state.output;
+    size_t at = 0;
+    while ((at = all.find("\r\n\r\n", at)) != std::string::npos) {
+        at += 4;
+        const size_t next = all.find("Content-Length:", at);
+        json::Value v;
+        std::string error;
+        EXPECT_TRUE(json::parse(all.substr(at, next == std::string::npos ? std::string::npos : next - at), v, error));
+        out.push_back(v);
+    }
+    server_state.output.clear();
+    return out;
+}
+
+TEST_F(Fixture, SettingsAndThePositionEncodingComeWithTheMessages) {
+    reset_server();
+    const std::string main = uri("main.s");
+    // UTF-8 offered first; DEBUG defined, so the line under #ifdef is compiled and its error shown.
+    handle_batch({R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"general":)"
+                  R"({"positionEncodings":["utf-8","utf-16"]}},"initializationOptions":{"defines":["DEBUG"]}}})",
+                  R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + main +
+                      R"(","version":1,"text":"proc Main()\n#ifdef DEBUG\n    Message(\"\u00e9\", Nope)\n#endif\nend\n"}}})"});
+    std::vector<json::Value> out = written();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["result"]["capabilities"]["positionEncoding"].string(), "utf-8");
+    const json::Value& d = out[1]["params"]["diagnostics"];
+    ASSERT_EQ(d.items.size(), 1u);
+    // "    Message("é", " in bytes: e acute counts two.
+    EXPECT_EQ(range_of(d.items[0]["range"]), (Range{2, 18, 2, 22}));
+    // Without DEBUG the line is skipped: the diagnostics are cleared.
+    handle_batch({R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"qbxls":{"defines":[]}}}})"});
+    out = written();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0]["params"]["diagnostics"].items.empty());
+    // Saving with the text brings the error back in another place; a request after the batch sees it.
+    handle_batch({R"({"jsonrpc":"2.0","method":"textDocument/didSave","params":{"textDocument":{"uri":")" + main +
+                      R"("},"text":"proc Main()\n    Nope()\nend\n"}})",
+                  R"({"jsonrpc":"2.0","id":2,"method":"textDocument/semanticTokens/range","params":{"textDocument":)"
+                  R"({"uri":")" + main + R"("},"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":99}}}})",
+                  R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})", R"({"jsonrpc":"2.0","method":"exit"})"});
+    out = written();
+    ASSERT_EQ(out.size(), 3u);  // the diagnostics, two answers; exit has none
+    EXPECT_EQ(range_of(out[0]["params"]["diagnostics"].items.at(0)["range"]), (Range{1, 4, 1, 8}));
+    // Only line 1: "proc" (keyword 0) and "Main" (function 3, declared 1), in UTF-8 units.
+    std::vector<int64_t> data;
+    for (const json::Value& n : out[1]["result"]["data"].items) data.push_back(n.integer());
+    EXPECT_EQ(data, (std::vector<int64_t>{0, 0, 4, 0, 0, 0, 5, 4, 3, 1}));
+    EXPECT_TRUE(out[2]["result"].is_null());
+    EXPECT_TRUE(server_state.exited);
+    EXPECT_EQ(server_state.exit_code, 0);
 }
 
 // ---- Outline ------------------------------------------------------------------------------------------------
