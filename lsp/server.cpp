@@ -187,7 +187,6 @@ void publish_root(Root& root) {
 
 // ---- Documents and roots -----------------------------------------------------------------------------
 
-
 void analyse_root(Root& root) {
     auto analysis = std::make_shared<const Analysis>(analyse(request_for(root.path)));
     root.latest = analysis;
