@@ -9,6 +9,7 @@ local function check(what, ok, detail)
   end
 end
 
+vim.lsp.set_log_level("OFF")
 vim.cmd("edit " .. work .. "/main.s")
 local buf = vim.api.nvim_get_current_buf()
 local client = vim.lsp.start_client({ name = "qbxls", cmd = { os.getenv("QBXLS") }, root_dir = work })
