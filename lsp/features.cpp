@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "keys/key_names.h"
 #include "lsp/describe.h"
@@ -440,7 +441,7 @@ constexpr const char* rank_local = "0", *rank_parameter = "1", *rank_global = "2
 struct Completion {
     json::Writer* w;
     std::string prefix;
-    std::vector<std::string> seen;  // upper-cased labels given
+    std::unordered_set<std::string> seen;  // upper-cased labels given
 };
 
 bool starts_with(std::string_view name, std::string_view prefix) {
@@ -452,14 +453,14 @@ bool starts_with(std::string_view name, std::string_view prefix) {
     return true;
 }
 
+// `builtin` (a row of the builtin table, or -1) lets completionItem/resolve add the row's description.
 void add_item(Completion& c, std::string_view label, int item_kind, const char* rank, const std::string& detail,
-              bool deprecated = false) {
+              bool deprecated = false, int32_t builtin = -1) {
     if (!starts_with(label, c.prefix)) return;
     std::string key(label);
     for (char& ch : key)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    if (std::find(c.seen.begin(), c.seen.end(), key) != c.seen.end()) return;
-    c.seen.push_back(key);
+    if (!c.seen.insert(key).second) return;
     json::Writer& w = *c.w;
     w.begin_object();
     w.key("label");
@@ -477,6 +478,13 @@ void add_item(Completion& c, std::string_view label, int item_kind, const char* 
         w.begin_array();
         w.number(1);
         w.end_array();
+    }
+    if (builtin >= 0) {
+        w.key("data");
+        w.begin_object();
+        w.key("builtin");
+        w.number(builtin);
+        w.end_object();
     }
     w.end_object();
 }
@@ -505,7 +513,8 @@ void add_builtins(Completion& c, bool system_mode) {
         const std::string_view name = row.name;
         if (name.empty() || name.back() == '+') continue;
         if (row.hidden != 0 && !system_mode) continue;
-        add_item(c, name, item_kind::function, rank_builtin, builtin_signature(row), row.not_supported != nullptr);
+        add_item(c, name, item_kind::function, rank_builtin, builtin_signature(row), row.not_supported != nullptr,
+                 static_cast<int32_t>(&row - symbols::builtins));
     }
 }
 
@@ -615,6 +624,21 @@ void completion(const Place& at, json::Writer& w) {
         }
     }
     w.end_array();
+    w.end_object();
+}
+
+void resolve_completion(const json::Value& item, json::Writer& w) {
+    w.begin_object();
+    for (const json::Member& m : item.members) {
+        if (m.key == "documentation") continue;
+        w.key(m.key);
+        w.value(m.value);
+    }
+    const int64_t row = item["data"]["builtin"].integer(-1);
+    if (row >= 0 && row < symbols::builtin_count) {
+        w.key("documentation");
+        write_markup(w, describe_builtin(symbols::builtins[row]));
+    }
     w.end_object();
 }
 

@@ -385,6 +385,8 @@ void initialize(const json::Value& params, json::Writer& w) {
     w.end_object();
     w.key("completionProvider");
     w.begin_object();
+    w.key("resolveProvider");
+    w.boolean(true);
     w.key("triggerCharacters");
     w.begin_array();
     w.string("#");
@@ -455,6 +457,8 @@ bool answer(const std::string& method, const json::Value& params, json::Writer& 
         signature_help(place_of(params), w);
     } else if (method == "textDocument/completion") {
         completion(place_of(params), w);
+    } else if (method == "completionItem/resolve") {
+        resolve_completion(params, w);
     } else if (method == "textDocument/definition" || method == "textDocument/declaration") {
         definition(place_of(params), w);
     } else if (method == "textDocument/references") {

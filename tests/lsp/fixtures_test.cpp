@@ -509,6 +509,21 @@ TEST_F(Fixture, CompletionRanksLocalsParametersGlobalsProcsBuiltinsConstants) {
     EXPECT_EQ(l, (std::vector<std::string>{"LenLocal", "LenParam", "LenGlobal", "LenProc", "LenConst"}));
 }
 
+TEST_F(Fixture, ACompletedBuiltinIsDescribedWhenResolved) {
+    load({{"main.s", "proc Main()\n    SubS{^}\nend\n"}});
+    const json::Value list = ask(completion);
+    const json::Value* item = nullptr;
+    for (const json::Value& i : list["items"].items)
+        if (i["label"].string() == "SubStr") item = &i;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->operator[]("detail").string(), "string SubStr(string, integer, [integer])");
+    json::Writer w;
+    resolve_completion(*item, w);
+    const json::Value resolved = parse(w.out);
+    EXPECT_EQ(resolved["label"].string(), "SubStr");
+    EXPECT_NE(std::string(resolved["documentation"]["value"].string()).find("Command number 774"), std::string::npos);
+}
+
 TEST_F(Fixture, CompletionByContext) {
     struct Case {
         const char* name;
