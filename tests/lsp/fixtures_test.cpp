@@ -573,6 +573,15 @@ TEST_F(Fixture, SignatureHelpOfTheInnermostCall) {
     ASSERT_EQ(s["signatures"].items.size(), 1u);
     EXPECT_EQ(s["signatures"].items[0]["label"].string(), "string SubStr(string, integer, [integer])");
     EXPECT_EQ(s["activeParameter"].integer(), 2);
+    // A call written over several lines, a comment with a bracket in between.
+    reset_server();
+    server_state.initialized = true;
+    files.clear();
+    load({{"main.s", "proc Show(integer a, string b)\nend\nproc Main()\n    Show(1, // the count (first)\n         {^}\"x\")\nend\n"}});
+    const json::Value m = ask(signature_help);
+    ASSERT_EQ(m["signatures"].items.size(), 1u) << m["signatures"].items.size();
+    EXPECT_EQ(m["signatures"].items[0]["label"].string(), "Show(integer a, string b)");
+    EXPECT_EQ(m["activeParameter"].integer(), 1);
 }
 
 // ---- Semantic tokens ---------------------------------------------------------------------------------------
