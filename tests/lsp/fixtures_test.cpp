@@ -305,6 +305,18 @@ TEST_F(Fixture, DiagnosticsArePublishedPerFileAndClearedWhenFixed) {
     compile_changed();
     EXPECT_TRUE(diagnostics("main.s").items.empty());
     EXPECT_EQ(diagnostics("lib.s").items.size(), 1u);
+
+    // An error in the include: in its own file, and again at the name in the #include.
+    server_state.output.clear();
+    open_document(uri("lib.s"), "proc Helper()\n    Nothing()\nend\n", 2);
+    compile_changed();
+    const json::Value in_lib = diagnostics("lib.s");
+    ASSERT_EQ(in_lib.items.size(), 1u);
+    EXPECT_EQ(range_of(in_lib.items[0]["range"]), (Range{1, 4, 1, 11}));
+    const json::Value at_include = diagnostics("main.s");
+    ASSERT_EQ(at_include.items.size(), 1u);
+    EXPECT_EQ(range_of(at_include.items[0]["range"]), (Range{0, 9, 0, 16}));
+    EXPECT_EQ(at_include.items[0]["message"].string(), "In included file lib.s: Undefined symbol 'Nothing' encountered");
 }
 
 // ---- After a fatal error ----------------------------------------------------------------------------------
