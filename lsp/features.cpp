@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "keys/key_names.h"
 #include "lsp/describe.h"
@@ -302,24 +303,33 @@ struct OpenCall {
 };
 
 // The innermost call open before `end` on a line: the name before its "(" and the commas since.
-bool innermost_call(std::string_view line, size_t end, OpenCall& call) {
+// The innermost call open at `end` of a text of one or more lines: the name before its "(" and the
+// commas since. Strings and comments end with their line.
+bool innermost_call(std::string_view text, size_t end, OpenCall& call) {
     std::vector<OpenCall> open;
     char quote = 0;
-    for (size_t i = 0; i < end && i < line.size(); ++i) {
-        const char c = line[i];
+    bool comment = false;
+    for (size_t i = 0; i < end && i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            quote = 0;
+            comment = false;
+            continue;
+        }
+        if (comment) continue;
         if (quote != 0) {
             if (c == quote) quote = 0;
             continue;
         }
         if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
-            break;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            comment = true;
         } else if (c == '(') {
             size_t name_end = i;
-            while (name_end > 0 && (line[name_end - 1] == ' ' || line[name_end - 1] == '\t')) --name_end;
+            while (name_end > 0 && (text[name_end - 1] == ' ' || text[name_end - 1] == '\t')) --name_end;
             size_t name_start = name_end;
-            while (name_start > 0 && name_char(line[name_start - 1])) --name_start;
+            while (name_start > 0 && name_char(text[name_start - 1])) --name_start;
             open.push_back(OpenCall{name_start, name_end, 0});
         } else if (c == ')') {
             if (!open.empty()) open.pop_back();
@@ -357,18 +367,34 @@ void write_signature(json::Writer& w, const std::string& label, const std::vecto
 void signature_help(const Place& at, json::Writer& w) {
     Views v;
     views_for(at.uri, v.latest, v.fallback);
+    // A call may have begun a few lines above: the lines from there to the place, read as one.
+    constexpr int32_t lines_above = 8;
     const CursorLine cursor = cursor_line(at);
-    const std::string_view line = cursor.line;
+    const Lines lines = index_lines(cursor.text);
+    const int32_t first = std::max(0, at.line - lines_above);
+    std::string text;
+    std::vector<size_t> starts;  // of each line in `text`
+    for (int32_t l = first; l < at.line; ++l) {
+        starts.push_back(text.size());
+        text.append(line_text(cursor.text, lines, l));
+        text += '\n';
+    }
+    starts.push_back(text.size());
+    text.append(cursor.line);
     OpenCall call;
-    if (!innermost_call(line, cursor.end, call)) {
+    if (!innermost_call(text, starts.back() + cursor.end, call)) {
         w.null();
         return;
     }
-    const std::string_view name = line.substr(call.name_start, call.name_end - call.name_start);
+    const std::string_view name = std::string_view(text).substr(call.name_start, call.name_end - call.name_start);
     // What the name stands for: as the analysis resolved it there, else a builtin of that name.
+    const auto name_line = static_cast<int32_t>(std::upper_bound(starts.begin(), starts.end(), call.name_start) - starts.begin()) - 1;
+    const size_t line_start = starts[static_cast<size_t>(name_line)];
     Place name_place = at;
-    name_place.character = client_column(line, static_cast<int32_t>(call.name_start), server_state.settings.encoding,
-                                         server_state.units);
+    name_place.line = first + name_line;
+    name_place.character = client_column(line_text(cursor.text, lines, name_place.line),
+                                         static_cast<int32_t>(call.name_start - line_start),
+                                         server_state.settings.encoding, server_state.units);
     const Hit hit = find_hit(v, name_place);
     std::string label;
     std::vector<std::string> parameters;
@@ -440,7 +466,7 @@ constexpr const char* rank_local = "0", *rank_parameter = "1", *rank_global = "2
 struct Completion {
     json::Writer* w;
     std::string prefix;
-    std::vector<std::string> seen;  // upper-cased labels given
+    std::unordered_set<std::string> seen;  // upper-cased labels given
 };
 
 bool starts_with(std::string_view name, std::string_view prefix) {
@@ -452,14 +478,14 @@ bool starts_with(std::string_view name, std::string_view prefix) {
     return true;
 }
 
+// `builtin` (a row of the builtin table, or -1) lets completionItem/resolve add the row's description.
 void add_item(Completion& c, std::string_view label, int item_kind, const char* rank, const std::string& detail,
-              bool deprecated = false) {
+              bool deprecated = false, int32_t builtin = -1) {
     if (!starts_with(label, c.prefix)) return;
     std::string key(label);
     for (char& ch : key)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    if (std::find(c.seen.begin(), c.seen.end(), key) != c.seen.end()) return;
-    c.seen.push_back(key);
+    if (!c.seen.insert(key).second) return;
     json::Writer& w = *c.w;
     w.begin_object();
     w.key("label");
@@ -477,6 +503,13 @@ void add_item(Completion& c, std::string_view label, int item_kind, const char* 
         w.begin_array();
         w.number(1);
         w.end_array();
+    }
+    if (builtin >= 0) {
+        w.key("data");
+        w.begin_object();
+        w.key("builtin");
+        w.number(builtin);
+        w.end_object();
     }
     w.end_object();
 }
@@ -505,7 +538,8 @@ void add_builtins(Completion& c, bool system_mode) {
         const std::string_view name = row.name;
         if (name.empty() || name.back() == '+') continue;
         if (row.hidden != 0 && !system_mode) continue;
-        add_item(c, name, item_kind::function, rank_builtin, builtin_signature(row), row.not_supported != nullptr);
+        add_item(c, name, item_kind::function, rank_builtin, builtin_signature(row), row.not_supported != nullptr,
+                 static_cast<int32_t>(&row - symbols::builtins));
     }
 }
 
@@ -615,6 +649,21 @@ void completion(const Place& at, json::Writer& w) {
         }
     }
     w.end_array();
+    w.end_object();
+}
+
+void resolve_completion(const json::Value& item, json::Writer& w) {
+    w.begin_object();
+    for (const json::Member& m : item.members) {
+        if (m.key == "documentation") continue;
+        w.key(m.key);
+        w.value(m.value);
+    }
+    const int64_t row = item["data"]["builtin"].integer(-1);
+    if (row >= 0 && row < symbols::builtin_count) {
+        w.key("documentation");
+        write_markup(w, describe_builtin(symbols::builtins[row]));
+    }
     w.end_object();
 }
 

@@ -138,6 +138,28 @@ void begin_publish(json::Writer& w, const std::string& uri) {
     w.string(uri);
 }
 
+// The errors of the files a file includes, shown again at the name in its #include that reads them
+// (directly or through other includes), so that the includer tells why it does not compile.
+void write_include_errors(json::Writer& w, const Analysis& a, int32_t file, const std::string& text,
+                          const Lines& lines, const std::string& uri) {
+    const auto files = static_cast<int32_t>(a.files.size());
+    for (const DiagnosticRecord& d : a.diagnostics) {
+        if (d.severity < source::severity::error || d.at.file < 0 || d.at.file >= files || d.at.file == file) continue;
+        // An includer is opened before what it includes: its number is lower, and the walk ends.
+        int32_t child = d.at.file;
+        while (child > 0 && a.files[static_cast<size_t>(child)].includer != file)
+            child = a.files[static_cast<size_t>(child)].includer;
+        if (child <= 0) continue;
+        const Span& include = a.files[static_cast<size_t>(child)].include;
+        const std::string& name = a.files[static_cast<size_t>(d.at.file)].name;
+        DiagnosticRecord shown = d;
+        shown.at = Position{file, include.line, include.column};
+        shown.length = include.end_column - include.column;
+        shown.message = "In included file " + name.substr(name.find_last_of("/\\") + 1) + ": " + d.message;
+        write_diagnostic(w, text, lines, shown, uri);
+    }
+}
+
 void publish(const std::string& uri, const Analysis* a, int32_t file) {
     json::Writer w;
     begin_publish(w, uri);
@@ -158,6 +180,7 @@ void publish(const std::string& uri, const Analysis* a, int32_t file) {
             if (at_file != file) continue;
             write_diagnostic(w, text, lines, d, uri);
         }
+        write_include_errors(w, *a, file, text, lines, uri);
     }
     w.end_array();
     w.end_object();
@@ -186,7 +209,6 @@ void publish_root(Root& root) {
 }
 
 // ---- Documents and roots -----------------------------------------------------------------------------
-
 
 void analyse_root(Root& root) {
     auto analysis = std::make_shared<const Analysis>(analyse(request_for(root.path)));
@@ -386,6 +408,8 @@ void initialize(const json::Value& params, json::Writer& w) {
     w.end_object();
     w.key("completionProvider");
     w.begin_object();
+    w.key("resolveProvider");
+    w.boolean(true);
     w.key("triggerCharacters");
     w.begin_array();
     w.string("#");
@@ -456,6 +480,8 @@ bool answer(const std::string& method, const json::Value& params, json::Writer& 
         signature_help(place_of(params), w);
     } else if (method == "textDocument/completion") {
         completion(place_of(params), w);
+    } else if (method == "completionItem/resolve") {
+        resolve_completion(params, w);
     } else if (method == "textDocument/definition" || method == "textDocument/declaration") {
         definition(place_of(params), w);
     } else if (method == "textDocument/references") {

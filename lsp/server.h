@@ -80,6 +80,8 @@ struct Place {
 void hover(const Place& at, json::Writer& w);
 void signature_help(const Place& at, json::Writer& w);
 void completion(const Place& at, json::Writer& w);
+// A completion item again, with the description of the builtin it names.
+void resolve_completion(const json::Value& item, json::Writer& w);
 void definition(const Place& at, json::Writer& w);
 void references(const Place& at, bool with_declaration, json::Writer& w);
 void highlight(const Place& at, json::Writer& w);

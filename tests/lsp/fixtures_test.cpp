@@ -305,6 +305,18 @@ TEST_F(Fixture, DiagnosticsArePublishedPerFileAndClearedWhenFixed) {
     compile_changed();
     EXPECT_TRUE(diagnostics("main.s").items.empty());
     EXPECT_EQ(diagnostics("lib.s").items.size(), 1u);
+
+    // An error in the include: in its own file, and again at the name in the #include.
+    server_state.output.clear();
+    open_document(uri("lib.s"), "proc Helper()\n    Nothing()\nend\n", 2);
+    compile_changed();
+    const json::Value in_lib = diagnostics("lib.s");
+    ASSERT_EQ(in_lib.items.size(), 1u);
+    EXPECT_EQ(range_of(in_lib.items[0]["range"]), (Range{1, 4, 1, 11}));
+    const json::Value at_include = diagnostics("main.s");
+    ASSERT_EQ(at_include.items.size(), 1u);
+    EXPECT_EQ(range_of(at_include.items[0]["range"]), (Range{0, 9, 0, 16}));
+    EXPECT_EQ(at_include.items[0]["message"].string(), "In included file lib.s: Undefined symbol 'Nothing' encountered");
 }
 
 // ---- After a fatal error ----------------------------------------------------------------------------------
@@ -509,6 +521,21 @@ TEST_F(Fixture, CompletionRanksLocalsParametersGlobalsProcsBuiltinsConstants) {
     EXPECT_EQ(l, (std::vector<std::string>{"LenLocal", "LenParam", "LenGlobal", "LenProc", "LenConst"}));
 }
 
+TEST_F(Fixture, ACompletedBuiltinIsDescribedWhenResolved) {
+    load({{"main.s", "proc Main()\n    SubS{^}\nend\n"}});
+    const json::Value list = ask(completion);
+    const json::Value* item = nullptr;
+    for (const json::Value& i : list["items"].items)
+        if (i["label"].string() == "SubStr") item = &i;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->operator[]("detail").string(), "string SubStr(string, integer, [integer])");
+    json::Writer w;
+    resolve_completion(*item, w);
+    const json::Value resolved = parse(w.out);
+    EXPECT_EQ(resolved["label"].string(), "SubStr");
+    EXPECT_NE(std::string(resolved["documentation"]["value"].string()).find("Command number 774"), std::string::npos);
+}
+
 TEST_F(Fixture, CompletionByContext) {
     struct Case {
         const char* name;
@@ -558,6 +585,15 @@ TEST_F(Fixture, SignatureHelpOfTheInnermostCall) {
     ASSERT_EQ(s["signatures"].items.size(), 1u);
     EXPECT_EQ(s["signatures"].items[0]["label"].string(), "string SubStr(string, integer, [integer])");
     EXPECT_EQ(s["activeParameter"].integer(), 2);
+    // A call written over several lines, a comment with a bracket in between.
+    reset_server();
+    server_state.initialized = true;
+    files.clear();
+    load({{"main.s", "proc Show(integer a, string b)\nend\nproc Main()\n    Show(1, // the count (first)\n         {^}\"x\")\nend\n"}});
+    const json::Value m = ask(signature_help);
+    ASSERT_EQ(m["signatures"].items.size(), 1u) << m["signatures"].items.size();
+    EXPECT_EQ(m["signatures"].items[0]["label"].string(), "Show(integer a, string b)");
+    EXPECT_EQ(m["activeParameter"].integer(), 1);
 }
 
 // ---- Semantic tokens ---------------------------------------------------------------------------------------

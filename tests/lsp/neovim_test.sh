@@ -22,6 +22,8 @@ proc Main()
     Greeet("me")
 end
 QUIB
+# Neovim's own state and logs stay in the work folder.
+XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" \
 QBXLS="$qbxls" WORK="$work" "$nvim" --headless -u NONE -i NONE -n \
   -c "luafile $(dirname "$0")/neovim_test.lua" > "$work/nvim.out" 2>&1 || {
   cat "$work/nvim.out"
