@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "inspect/decoder.h"
-#include "tests/support/json_reader.h"
+#include "lsp/json.h"
 #include "tests/support/test_platform.h"
 
 namespace {
@@ -656,40 +656,51 @@ TEST_F(Qbx32, GnuDiagnosticsOfFatalErrors) {
 
 // ---- Diagnostics for scripts ----------------------------------------------------------------------
 
-using qbx::test::Json;
+using Json = qbx::lsp::json::Value;
+using JsonKind = qbx::lsp::json::Kind;
+
+// The member named `key` of an object; nullptr when there is none.
+const Json* member(const Json& object, const std::string& key) {
+    for (const qbx::lsp::json::Member& m : object.members)
+        if (m.key == key) return &m.value;
+    return nullptr;
+}
 
 // A line of the JSON form parsed: an object with its seven members in this order, else the test fails.
 Json json_diagnostic(const std::string& line) {
-    const std::optional<Json> v = qbx::test::parse_json(line);
-    if (!v || v->kind != Json::Kind::object) {
-        ADD_FAILURE() << "not a JSON object: " << line;
+    Json v;
+    std::string error;
+    if (!qbx::lsp::json::parse(line, v, error) || v.kind != JsonKind::object) {
+        ADD_FAILURE() << "not a JSON object: " << line << " " << error;
         return Json{};
     }
-    EXPECT_EQ(v->keys, (Names{"file", "line", "column", "severity", "number", "message", "included_from"})) << line;
-    const Json* from = v->member("included_from");
-    EXPECT_TRUE(from != nullptr && from->kind == Json::Kind::array) << line;
-    return *v;
+    Names keys;
+    for (const qbx::lsp::json::Member& m : v.members) keys.push_back(m.key);
+    EXPECT_EQ(keys, (Names{"file", "line", "column", "severity", "number", "message", "included_from"})) << line;
+    const Json* from = member(v, "included_from");
+    EXPECT_TRUE(from != nullptr && from->kind == JsonKind::array) << line;
+    return v;
 }
 
 // A member as text: a string as it is, a number in decimal, null as "null".
 std::string json_text(const Json* j) {
     if (j == nullptr) return "(missing)";
-    if (j->kind == Json::Kind::null) return "null";
-    return j->kind == Json::Kind::number ? std::to_string(j->number) : j->text;
+    if (j->kind == JsonKind::null) return "null";
+    return j->kind == JsonKind::number ? std::to_string(j->integer()) : j->text;
 }
 
 // "FILE:LINE:COLUMN" of an object.
 std::string json_position(const Json& j) {
-    return json_text(j.member("file")) + ":" + json_text(j.member("line")) + ":" + json_text(j.member("column"));
+    return json_text(member(j, "file")) + ":" + json_text(member(j, "line")) + ":" + json_text(member(j, "column"));
 }
 
 // A JSON diagnostic read back as one text: "FILE:LINE:COLUMN severity number message", then " < " and
 // each includer's "FILE:LINE:COLUMN", innermost first.
 std::string read_json_diagnostic(const std::string& line) {
     const Json v = json_diagnostic(line);
-    std::string read = json_position(v) + " " + json_text(v.member("severity")) + " " +
-                       json_text(v.member("number")) + " " + json_text(v.member("message"));
-    if (const Json* from = v.member("included_from"))
+    std::string read = json_position(v) + " " + json_text(member(v, "severity")) + " " +
+                       json_text(member(v, "number")) + " " + json_text(member(v, "message"));
+    if (const Json* from = member(v, "included_from"))
         for (const Json& includer : from->items) read += " < " + json_position(includer);
     return read;
 }
@@ -781,7 +792,7 @@ TEST_F(Qbx32, EveryFormCarriesTheSameDiagnostics) {
         Names read;
         for (const std::string& line : lines_of(err)) {
             const Json v = json_diagnostic(line);
-            read.push_back(json_position(v) + " " + json_text(v.member("number")) + " " + json_text(v.member("message")));
+            read.push_back(json_position(v) + " " + json_text(member(v, "number")) + " " + json_text(member(v, "message")));
         }
         return read;
     };
