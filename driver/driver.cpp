@@ -304,7 +304,6 @@ RunMode run_menu() {
 void start_up() {
     reset_all();
     source::build_keyword_table();
-    symbols::build_vocabulary_indexes();
     if (!platform::stdout_is_terminal()) source::source_state.options.no_prompt = true;
 }
 

@@ -1,5 +1,5 @@
 // The builtin commands of the editor and their lookup, through a hash index over the names.
-#include "symbols/builtins.h"
+#include "symbols/vocabulary.h"
 
 #include <cstdint>
 
@@ -7,7 +7,6 @@
 #include "source/hooks.h"
 #include "symbols/name_index.h"
 #include "symbols/symbols.h"
-#include "symbols/vocabulary.h"
 
 namespace qbx::symbols {
 
@@ -66,7 +65,6 @@ constexpr NameIndex<2048> builtin_index = make_name_index<2048>(builtins);
 }  // namespace
 
 // Nothing is left to prepare: the index is part of the program.
-void build_builtin_index() {}
 
 const Builtin* find_builtin(const char* name) {
     if (name == nullptr) return nullptr;

@@ -64,7 +64,6 @@ constexpr bool keeps_value_by_command(const ConfigVar& row) {
 }  // namespace
 
 // Nothing is left to prepare: the index is part of the program.
-void build_config_var_index() {}
 
 const ConfigVar* find_config_var(const char* name) {
     if (name == nullptr) return nullptr;

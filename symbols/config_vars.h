@@ -65,10 +65,6 @@ inline constexpr ConfigStringSlot config_string_slots[config_string_slot_count] 
 // ---- The table and its lookup ---------------------------------------------------------------------
 extern const ConfigVar config_vars[config_var_count];
 
-// Prepares what find_config_var searches: nothing any more, its hash index is built when the
-// program is compiled.
-void build_config_var_index();
-
 // The row named `name` (letters in any case), or nullptr. A name that begins with "_" is never found;
 // a hidden row is found only in system mode.
 const ConfigVar* find_config_var(const char* name);

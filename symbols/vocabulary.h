@@ -46,9 +46,6 @@ struct ConfigVar {
 constexpr int config_var_count = 277;
 extern const ConfigVar config_vars[config_var_count];
 
-// Prepares the lookups of the builtin and configuration-variable tables (their hash indexes are
-// built when the program is compiled, so nothing is left to do).
-void build_vocabulary_indexes();
 const Builtin* find_builtin(const char* name);
 const ConfigVar* find_config_var(const char* name);
 

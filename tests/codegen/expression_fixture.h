@@ -61,7 +61,6 @@ protected:
         driver::reset_all();
         diagnostics::diagnostics_state.quiet = true;
         source::build_keyword_table();
-        symbols::build_vocabulary_indexes();
         create_code_buffer();
         system_mode_ = system_mode;
         symbols::symbol_state.scope_state = symbols::construct::proc_body;

@@ -407,7 +407,6 @@ TEST(CommandNames, ByNumberFromTheBuiltinTableAndTheCompilersOwn) {
     // A number the editor's compiled macros never showed is marked as ours.
     EXPECT_EQ(dis::command_text(1), "Left");
     EXPECT_FALSE(dis::command_assumed(1));
-    symbols::build_vocabulary_indexes();
     const int32_t assumed = symbols::find_builtin("LeftStr")->command;
     EXPECT_TRUE(dis::command_assumed(assumed));
     EXPECT_EQ(dis::command_text(assumed), "LeftStr [assumed number]");

@@ -152,7 +152,6 @@ std::string statement_for(const Use& u, std::string use, const std::string& call
 class BuiltinUse : public CompileTest {};
 
 TEST_F(BuiltinUse, EveryObservedCallCompiles) {
-    symbols::build_vocabulary_indexes();
     const std::vector<Use> uses = read_uses();
     ASSERT_EQ(uses.size(), 469u);
     int compiled = 0;

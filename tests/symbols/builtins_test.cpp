@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "source/files.h"
-#include "symbols/builtins.h"
 #include "symbols/vocabulary.h"
 
 namespace qbx::symbols {
@@ -477,7 +476,6 @@ class BuiltinLookup : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_system_mode = source::source_state.system_mode;
-        build_builtin_index();
     }
     void TearDown() override { source::source_state.system_mode = saved_system_mode; }
     bool saved_system_mode = true;

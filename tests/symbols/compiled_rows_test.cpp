@@ -218,7 +218,6 @@ protected:
 };
 
 TEST_F(CompiledRows, EveryRowPassesItsArgumentsAsTheEditorsCompilerDoes) {
-    symbols::build_vocabulary_indexes();
     const std::vector<Row> rows = read_rows();
     ASSERT_EQ(rows.size(), 388u);
     int checked = 0;

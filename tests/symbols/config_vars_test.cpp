@@ -428,9 +428,8 @@ TEST_F(ConfigVars, HiddenRowsAreFoundOnlyInSystemMode) {
         EXPECT_NE(find_config_var(name.c_str()), nullptr) << name;
 }
 
-TEST_F(ConfigVars, BuildingTheIndexAgainChangesNothing) {
+TEST_F(ConfigVars, AnyLetterCaseFindsTheSameRow) {
     const ConfigVar* before = find_config_var("WordSet");
-    build_config_var_index();
     EXPECT_EQ(find_config_var("wordset"), before);
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->location, 3173);
