@@ -1,7 +1,6 @@
 // Command names come from the readers' shared table of commands by number.
 #include "disassembler/names.h"
 
-#include "inspect/code_printer.h"
 #include "inspect/commands.h"
 
 namespace qbx::disassembler {
@@ -15,7 +14,5 @@ bool command_assumed(int32_t number) {
     const inspect::CommandRow* row = inspect::command_row(number);
     return row != nullptr && !row->confirmed;
 }
-
-std::string command_text(int32_t number) { return inspect::command_text(number); }
 
 }  // namespace qbx::disassembler

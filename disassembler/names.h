@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "inspect/code_printer.h"
+
 namespace qbx::disassembler {
 
 // The name of command `number`, or an empty view when no builtin has that number. Where several
@@ -15,7 +17,7 @@ std::string_view command_name(int32_t number);
 // True when the command has a name but its number is our assumption, not known to be the editor's.
 bool command_assumed(int32_t number);
 
-// The command's name, marked "[assumed number]" where it is assumed, or "cmd N" when it has none.
-std::string command_text(int32_t number);
+// The command's name as the code printer writes it.
+using inspect::command_text;
 
 }  // namespace qbx::disassembler

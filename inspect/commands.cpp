@@ -9,8 +9,6 @@
 
 namespace qbx::inspect {
 
-namespace vocabulary = symbols;
-
 namespace {
 
 namespace cmd = bytecode::command;
@@ -59,7 +57,7 @@ struct Index {
 
 constexpr Index make_index() {
     Index index;
-    for (const vocabulary::Builtin& b : vocabulary::builtins) {
+    for (const symbols::Builtin& b : symbols::builtins) {
         if (b.command <= 0 || b.command >= number_limit) continue;
         const auto n = static_cast<size_t>(b.command);
         if (index.present[n] && !(is_variant(index.rows[n].name) && !is_variant(b.name))) continue;
